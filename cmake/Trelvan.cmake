@@ -1,0 +1,56 @@
+# Shared compile settings and helpers for every target of the project.
+
+# Numeric code must give the same bits whatever the thread count: no
+# contraction into fused multiply-adds, no fast-math.
+set(TRELVAN_WARNINGS -Wall -Wextra)
+# GCC 12 reports a false -Wrestrict for "literal" + std::string&& at -O2
+# (GCC bug 105651); it fires inside libstdc++ and says nothing about our code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND TRELVAN_WARNINGS -Wno-restrict)
+endif()
+set(TRELVAN_FP -ffp-contract=off)
+
+set(TRELVAN_SAN_FLAGS "")
+if(TRELVAN_SANITIZE)
+  set(TRELVAN_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+elseif(TRELVAN_TSAN)
+  set(TRELVAN_SAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+endif()
+
+# Folder layout beside the built program: <build>/bin/trelvan, and the
+# settings file, lookup tables and model file one level above it.
+set(TRELVAN_STAGE_DIR ${CMAKE_BINARY_DIR})
+set(TRELVAN_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
+
+function(trelvan_setup_target target)
+  target_compile_options(${target} PRIVATE ${TRELVAN_WARNINGS} ${TRELVAN_FP} ${TRELVAN_SAN_FLAGS})
+  if(TRELVAN_SAN_FLAGS)
+    target_link_options(${target} PRIVATE ${TRELVAN_SAN_FLAGS})
+  endif()
+endfunction()
+
+# trelvan_library(<name> DEPS <targets...>): a static library made of every
+# .cpp in the calling folder (and its kernels/ subfolder when asked).
+function(trelvan_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;EXTRA_SOURCES" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${sources} ${ARG_EXTRA_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  trelvan_setup_target(${name})
+  if(TRELVAN_SAN_FLAGS)
+    target_link_options(${name} INTERFACE ${TRELVAN_SAN_FLAGS})
+  endif()
+endfunction()
+
+# trelvan_test_suite(<name> LIBS <targets...>): one GoogleTest program made of
+# every .cpp in the calling folder, its cases registered with CTest.
+function(trelvan_test_suite name)
+  cmake_parse_arguments(ARG "" "" "LIBS;EXTRA_SOURCES;PROPERTIES" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${sources} ${ARG_EXTRA_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  trelvan_setup_target(${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${ARG_PROPERTIES})
+endfunction()

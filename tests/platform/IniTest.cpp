@@ -1,0 +1,136 @@
+#include "platform/Ini.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "TempDir.h"
+
+using namespace platform;
+
+namespace {
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+} // namespace
+
+TEST(Ini, ReadsWithWindowsSemantics) {
+  TempDir dir;
+  const std::string f = dir.Path() + "/a.ini";
+  WriteText(f,
+            "[First]\r\n"
+            "  Key = value with spaces  \r\n"
+            "key=second match ignored\r\n"
+            "quoted=\"  inside  \"\r\n"
+            "single='x'\r\n"
+            "mismatched=\"x'\r\n"
+            "empty=\r\n"
+            "num= -42abc\r\n"
+            "text=abc\r\n"
+            "[first]\r\n"
+            "other=from the second section\r\n");
+  EXPECT_EQ(IniReadString(f, "FIRST", "KEY"), "value with spaces");
+  EXPECT_EQ(IniReadString(f, "first", "quoted"), "  inside  ");
+  EXPECT_EQ(IniReadString(f, "first", "single"), "x");
+  EXPECT_EQ(IniReadString(f, "first", "mismatched"), "\"x'");
+  EXPECT_EQ(IniReadString(f, "first", "empty", "dflt"), "");
+  EXPECT_EQ(IniReadString(f, "first", "missing", "dflt"), "dflt");
+  EXPECT_EQ(IniReadString(f, "nosection", "key", "dflt"), "dflt");
+  // The first matching section wins; a later section of the same name is not merged.
+  EXPECT_EQ(IniReadString(f, "first", "other", "none"), "none");
+  EXPECT_EQ(IniReadInt(f, "first", "num", 7), -42);
+  EXPECT_EQ(IniReadInt(f, "first", "text", 7), 0);
+  EXPECT_EQ(IniReadInt(f, "first", "missing", 7), 7);
+  EXPECT_EQ(IniReadString(dir.Path() + "/nofile.ini", "a", "b", "d"), "d");
+}
+
+TEST(Ini, ReadsAreCutAt260Bytes) {
+  TempDir dir;
+  const std::string f = dir.Path() + "/long.ini";
+  WriteText(f, "[s]\nk=" + std::string(400, 'x') + "\n");
+  EXPECT_EQ(IniReadString(f, "s", "k").size(), 260u);
+}
+
+TEST(Ini, WritesReplaceInPlaceAppendToSectionOrAppendSection) {
+  TempDir dir;
+  const std::string f = dir.Path() + "/w.ini";
+  EXPECT_TRUE(IniWriteString(f, "A", "one", "1")); // creates the file
+  EXPECT_TRUE(IniWriteString(f, "B", "two", "2"));
+  EXPECT_TRUE(IniWriteString(f, "A", "three", "3")); // appended to A, before [B]
+  EXPECT_TRUE(IniWriteString(f, "a", "ONE", "uno")); // replaced where it stands
+  EXPECT_EQ(ReadText(f), "[A]\nONE=uno\nthree=3\n[B]\ntwo=2\n");
+  EXPECT_EQ(IniReadString(f, "a", "one"), "uno");
+}
+
+TEST(Ini, AppendGoesAfterLastContentLineOfSection) {
+  TempDir dir;
+  const std::string f = dir.Path() + "/gap.ini";
+  WriteText(f, "; comment\n[A]\nx=1\n\n[B]\ny=2\n");
+  EXPECT_TRUE(IniWriteString(f, "A", "z", "3"));
+  EXPECT_EQ(ReadText(f), "; comment\n[A]\nx=1\nz=3\n\n[B]\ny=2\n");
+}
+
+TEST(Ini, BatchSetsManyKeysInOneReplace) {
+  TempDir dir;
+  const std::string f = dir.Path() + "/batch.ini";
+  WriteText(f, "[S]\nk0=old\n");
+  IniFile ini;
+  ASSERT_TRUE(ini.Load(f));
+  for (int i = 0; i < 100; ++i) ini.Set("S", "k" + std::to_string(i), std::to_string(i));
+  // Nothing reaches the disk before Save.
+  EXPECT_EQ(ReadText(f), "[S]\nk0=old\n");
+  ASSERT_TRUE(ini.Save(f));
+  EXPECT_EQ(IniReadString(f, "S", "k0"), "0");
+  EXPECT_EQ(IniReadString(f, "S", "k99"), "99");
+  // No temporary file is left behind.
+  int files = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir.Path())) {
+    (void)e;
+    ++files;
+  }
+  EXPECT_EQ(files, 1);
+}
+
+TEST(Ini, FailedSaveLeavesTheOldFile) {
+  TempDir dir;
+  const std::string f = dir.Path() + "/keep.ini";
+  WriteText(f, "[S]\nk=old\n");
+  IniFile ini;
+  ASSERT_TRUE(ini.Load(f));
+  ini.Set("S", "k", "new");
+  // A folder that does not exist cannot take the temporary file.
+  EXPECT_FALSE(ini.Save(dir.Path() + "/missing/keep.ini"));
+  EXPECT_EQ(ReadText(f), "[S]\nk=old\n");
+}
+
+TEST(Ini, UnreadableFileIsNotReplacedByASingleKeyWrite) {
+  if (::geteuid() == 0) {
+    // root reads everything: use a folder in place of the file instead.
+    TempDir dir;
+    const std::string f = dir.Path() + "/adir.ini";
+    ASSERT_EQ(::mkdir(f.c_str(), 0755), 0);
+    EXPECT_FALSE(IniWriteString(f, "S", "k", "v"));
+    EXPECT_TRUE(std::filesystem::is_directory(f));
+    return;
+  }
+  TempDir dir;
+  const std::string f = dir.Path() + "/locked.ini";
+  WriteText(f, "[S]\nk=old\n");
+  ::chmod(f.c_str(), 0);
+  EXPECT_FALSE(IniWriteString(f, "S", "k", "v"));
+  ::chmod(f.c_str(), 0644);
+  EXPECT_EQ(ReadText(f), "[S]\nk=old\n");
+}
