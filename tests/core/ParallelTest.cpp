@@ -1,0 +1,30 @@
+#include "core/Parallel.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <vector>
+
+TEST(ParallelFor, CoversTheRangeOnceForAnyThreadCount) {
+  for (int threads : {1, 2, 3, 8, 64}) {
+    SetParallelThreadCount(threads);
+    std::vector<int> hits(1000, 0);
+    ParallelFor(0, 1000, [&](int64_t lo, int64_t hi) {
+      for (int64_t i = lo; i < hi; ++i) ++hits[static_cast<size_t>(i)];
+    });
+    for (int h : hits) ASSERT_EQ(h, 1) << threads;
+  }
+  SetParallelThreadCount(0);
+}
+
+TEST(ParallelFor, EmptyRangeAndExceptions) {
+  bool called = false;
+  ParallelFor(5, 5, [&](int64_t, int64_t) { called = true; });
+  EXPECT_FALSE(called);
+  SetParallelThreadCount(4);
+  EXPECT_THROW(ParallelFor(0, 100,
+                           [](int64_t lo, int64_t) {
+                             if (lo > 0) throw std::runtime_error("chunk");
+                           }),
+               std::runtime_error);
+  SetParallelThreadCount(0);
+}
