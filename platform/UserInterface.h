@@ -1,0 +1,46 @@
+// UserInterface: the window-system services that the document, the planning
+// objects and the analysis ask for (message boxes, file dialogs, the window
+// title, the clipboard, a web page), without naming the toolkit.
+//
+// The application installs its implementation once at start-up; tests
+// install a recorder. Everything here is called on the user-interface thread.
+// Until something is installed, a fallback writes messages to stderr and
+// answers every question with "No" / "Cancel".
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Caption of the information boxes.
+inline constexpr const char* APP_CAPTION = "RZBasicFramework";
+
+class UserInterface {
+public:
+  virtual ~UserInterface() = default;
+
+  // Information box: OK button only, APP_CAPTION as caption, warning icon.
+  virtual void ShowMessage(const std::string& text) = 0;
+  // Confirmation box with its own caption, Yes and No, No as the default.
+  // True for Yes.
+  virtual bool AskYesNo(const std::string& text, const std::string& caption) = 0;
+  // Dialog for opening an existing file. filter is in the "description|pattern||"
+  // form; defaultExtension as given by the caller. True with the full path
+  // when confirmed.
+  virtual bool ChooseFileToOpen(const std::string& defaultExtension, const std::string& filter,
+                                std::string& path) = 0;
+  // The profile-name dialog: true with the name as typed when confirmed (the
+  // dialog itself refuses a blank name).
+  virtual bool AskProfileName(std::string& name) = 0;
+  virtual void SetMainWindowTitle(const std::string& title) = 0;
+  virtual void SetClipboardText(const std::string& text) = 0;
+  virtual void OpenWebPage(const std::string& url) = 0;
+};
+
+// The installed implementation (never null: the fallback when none is).
+UserInterface& UI();
+// Installs ui (not owned; nullptr restores the fallback). Returns the
+// previous one.
+UserInterface* SetUserInterface(UserInterface* ui);
+
+} // namespace platform
