@@ -1,6 +1,7 @@
 #include "core/CTVolume.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cfloat>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "core/BufferHolder.h"
@@ -184,13 +186,27 @@ bool CTVolume::ReadRaw(const std::string& path, int slot) {
   if (static_cast<int64_t>(st.st_size) != count * 2) return false;
 
   auto block = std::make_unique_for_overwrite<short[]>(static_cast<size_t>(count));
-  size_t done = 0;
-  const size_t total = static_cast<size_t>(count);
-  while (done < total) {
-    const size_t got = std::fread(block.get() + done, sizeof(short), total - done, file.get());
-    if (got == 0) return false;
-    done += got;
-  }
+  // Read in pieces over all cores: copying out of the page cache and the
+  // first touch of the new block's pages both go faster in parallel.
+  const int fd = ::fileno(file.get());
+  const int64_t bytes = count * 2;
+  constexpr int64_t kPiece = int64_t{1} << 22;
+  std::atomic<bool> failed{false};
+  ParallelFor(0, (bytes + kPiece - 1) / kPiece, [&](int64_t lo, int64_t hi) {
+    char* base = reinterpret_cast<char*>(block.get());
+    int64_t at = lo * kPiece;
+    const int64_t end = std::min(hi * kPiece, bytes);
+    while (at < end && !failed.load(std::memory_order_relaxed)) {
+      const ssize_t got = ::pread(fd, base + at, static_cast<size_t>(end - at), static_cast<off_t>(at));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        failed = true;
+        break;
+      }
+      at += got;
+    }
+  });
+  if (failed) return false;
   if constexpr (std::endian::native == std::endian::big) {
     ParallelFor(0, count, [&](int64_t lo, int64_t hi) {
       for (int64_t i = lo; i < hi; ++i) {
