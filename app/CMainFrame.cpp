@@ -7,6 +7,7 @@
 #include <wx/menu.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
+#include <wx/time.h>
 #include <wx/utils.h>
 
 #include "app/AppIcon.h"
@@ -149,11 +150,13 @@ void CMainFrame::OnIdle(wxIdleEvent& event) {
 void CMainFrame::UpdateLockIndicators() {
   wxStatusBar* status = GetStatusBar();
   if (!status) return;
+  // Each look-up asks the X server; idle events come after every timer tick.
+  const wxLongLong now = wxGetLocalTimeMillis();
+  if (now - m_lastLockCheck < 250) return;
+  m_lastLockCheck = now;
   for (int i = 0; i < 3; ++i) {
-    const bool on = wxGetKeyState(kIndicatorKeys[i]);
-    if (on == m_lockState[i] && !status->GetStatusText(i + 1).empty() == on) continue;
-    m_lockState[i] = on;
-    status->SetStatusText(on ? kIndicatorTexts[i] : "", i + 1);
+    const wxString text = wxGetKeyState(kIndicatorKeys[i]) ? kIndicatorTexts[i] : "";
+    if (status->GetStatusText(i + 1) != text) status->SetStatusText(text, i + 1);
   }
 }
 

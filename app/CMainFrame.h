@@ -61,5 +61,5 @@ private:
   CRZBasicFrameworkView* m_pControlView = nullptr;
   PlaceholderViewPane* m_pOpenGLView = nullptr;
   PlaceholderViewPane* m_pFeatureView = nullptr;
-  bool m_lockState[3] = {false, false, false};
+  wxLongLong m_lastLockCheck = 0; // milliseconds
 };
