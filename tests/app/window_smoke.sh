@@ -62,8 +62,14 @@ env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_DOCUMENTS_DIR \
 pid=$!
 
 dialog=$(wait_window '^Select Language$' 30) || { cat "$log" >&2; fail "no language dialog"; }
-xdotool windowfocus --sync "$dialog"
-xdotool key --clearmodifiers Return # OK: the preselected language
+# Return presses OK, which takes the preselected language; try again while
+# the dialog is still up (a key can arrive before the focus does).
+for attempt in 1 2 3; do
+  xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+  xdotool key --clearmodifiers Return
+  sleep 0.5
+  xdotool search --onlyvisible --name '^Select Language$' >/dev/null 2>&1 || break
+done
 
 frame=$(wait_window '^Trelvan ver ' 30) || { cat "$log" >&2; fail "no main window"; }
 
