@@ -57,7 +57,7 @@ wait_window() {
 }
 
 env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_DOCUMENTS_DIR \
-  HOME="$work/home" NO_AT_BRIDGE=1 GDK_BACKEND=x11 \
+  HOME="$work/home" NO_AT_BRIDGE=1 GDK_BACKEND=x11 GSETTINGS_BACKEND=memory \
   "$program" >"$log" 2>&1 &
 pid=$!
 
