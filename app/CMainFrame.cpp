@@ -18,6 +18,9 @@
 #include "app/PlaceholderViewPane.h"
 #include "platform/UserInterface.h"
 
+static_assert(ID_FILE_OPEN == wxID_OPEN && ID_FILE_SAVE == wxID_SAVE && ID_APP_EXIT == wxID_EXIT &&
+              ID_APP_ABOUT == wxID_ABOUT);
+
 namespace {
 
 // Status bar: the message pane, then the Caps Lock, Num Lock and Scroll Lock
