@@ -1,0 +1,174 @@
+#include "app/CMainFrame.h"
+
+#include <string>
+
+#include <wx/accel.h>
+#include <wx/display.h>
+#include <wx/menu.h>
+#include <wx/splitter.h>
+#include <wx/statusbr.h>
+#include <wx/time.h>
+#include <wx/utils.h>
+
+#include "app/AppIcon.h"
+#include "app/AppIds.h"
+#include "app/CRZBasicFrameworkView.h"
+#include "app/FrameDocument.h"
+#include "app/LangStringTable.h"
+#include "app/PlaceholderViewPane.h"
+#include "platform/UserInterface.h"
+
+static_assert(ID_FILE_OPEN == wxID_OPEN && ID_FILE_SAVE == wxID_SAVE && ID_APP_EXIT == wxID_EXIT &&
+              ID_APP_ABOUT == wxID_ABOUT);
+
+namespace {
+
+// Status bar: the message pane, then the Caps Lock, Num Lock and Scroll Lock
+// indicators.
+const char* const kIndicatorTexts[3] = {"CAP", "NUM", "SCRL"};
+const wxKeyCode kIndicatorKeys[3] = {WXK_CAPITAL, WXK_NUMLOCK, WXK_SCROLL};
+
+} // namespace
+
+CMainFrame::CMainFrame(FrameDocument& document, LangStringTable& languages)
+    : m_doc(document), m_languages(languages), m_controller(&document) {}
+
+wxString CMainFrame::Caption() {
+  return wxString::FromUTF8((std::string(PRODUCT_NAME) + " ver " + PRODUCT_VERSION).c_str());
+}
+
+bool CMainFrame::CreateFrame() {
+  const wxRect screen = wxDisplay(0u).GetGeometry();
+  const FrameController::WindowRect r = FrameController::InitialWindowRect(screen.width, screen.height);
+  if (!Create(nullptr, wxID_ANY, Caption(), wxPoint(r.x, r.y), wxSize(r.width, r.height))) return false;
+  SetIcon(AppIcon());
+
+  // Menus own their items; the menu bar owns the menus and the frame the bar.
+  auto* file = new wxMenu;
+  file->Append(ID_OPEN_RAW_DATA, "Open the Mandibular Raw Data(&O)");
+  file->Append(ID_OPEN_PROFILE, "Open a saved profile");
+  file->Append(ID_SAVE_PROFILE_AS, "Save the profile as");
+  file->AppendSeparator();
+  file->Append(ID_APP_EXIT, "Exit application (&X)");
+  auto* help = new wxMenu;
+  help->Append(ID_SET_LANGUAGE, "Set Language");
+  help->Append(ID_USAGE_WEB, "Usage(Web)");
+  help->Append(ID_APP_ABOUT, "About Trelvan (&A)...");
+  auto* bar = new wxMenuBar;
+  bar->Append(file, "File (&F)");
+  bar->Append(help, "Help (&H)");
+  SetMenuBar(bar);
+
+  // Ctrl+O opens a file; Ctrl+S is the generic save, which the application
+  // answers by doing nothing.
+  wxAcceleratorEntry keys[2];
+  keys[0].Set(wxACCEL_CTRL, 'O', ID_FILE_OPEN);
+  keys[1].Set(wxACCEL_CTRL, 'S', ID_FILE_SAVE);
+  SetAcceleratorTable(wxAcceleratorTable(2, keys));
+
+  if (!OnCreateClient()) return false;
+
+  wxStatusBar* status = CreateStatusBar(4);
+  if (!status) return false;
+  int widths[4] = {-1, 0, 0, 0};
+  for (int i = 0; i < 3; ++i) widths[i + 1] = status->GetTextExtent(kIndicatorTexts[i]).x + 16;
+  status->SetStatusWidths(4, widths);
+  status->SetStatusText("Ready", 0);
+  UpdateLockIndicators();
+
+  Bind(wxEVT_SIZE, &CMainFrame::OnSize, this);
+  Bind(wxEVT_ACTIVATE, &CMainFrame::OnActivate, this);
+  Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+  Bind(wxEVT_IDLE, &CMainFrame::OnIdle, this);
+  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateOpenCommand, this, ID_OPEN_RAW_DATA);
+  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateOpenCommand, this, ID_OPEN_PROFILE);
+  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateSaveProfileAs, this, ID_SAVE_PROFILE_AS);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { m_doc.OnOpenMandibleRawData(); }, ID_OPEN_RAW_DATA);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { m_doc.OnOpenProfile(); }, ID_OPEN_PROFILE);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { m_doc.OnSaveProfileAs(); }, ID_SAVE_PROFILE_AS);
+  Bind(wxEVT_MENU, &CMainFrame::OnUsageWeb, this, ID_USAGE_WEB);
+  Bind(wxEVT_MENU, &CMainFrame::OnSetLanguage, this, ID_SET_LANGUAGE);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, ID_APP_EXIT);
+  return true;
+}
+
+bool CMainFrame::OnCreateClient() {
+  // One row of three columns: a splitter for the panel and the rest, and in
+  // the rest one for the two 3-D views. The panes never collapse.
+  m_pSplitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_3D | wxSP_LIVE_UPDATE);
+  m_pSplitter->SetMinimumPaneSize(1);
+  m_pControlView = new CRZBasicFrameworkView(m_pSplitter, *this, m_doc);
+  m_pViewSplitter =
+      new wxSplitterWindow(m_pSplitter, wxID_ANY, wxDefaultPosition, wxSize(800, 800), wxSP_3D | wxSP_LIVE_UPDATE);
+  m_pViewSplitter->SetMinimumPaneSize(1);
+  m_pOpenGLView = new PlaceholderViewPane(m_pViewSplitter, *this, m_doc, PlaceholderViewPane::Role::Main);
+  m_pFeatureView = new PlaceholderViewPane(m_pViewSplitter, *this, m_doc, PlaceholderViewPane::Role::Feature);
+  // The creation sizes are only where the panes start: wxWidgets would keep
+  // them as minimum sizes, which would pin the sashes.
+  for (wxWindow* pane : {static_cast<wxWindow*>(m_pControlView), static_cast<wxWindow*>(m_pViewSplitter),
+                         static_cast<wxWindow*>(m_pOpenGLView), static_cast<wxWindow*>(m_pFeatureView)})
+    pane->SetMinSize(wxDefaultSize);
+  return m_pViewSplitter->SplitVertically(m_pOpenGLView, m_pFeatureView, 600) &&
+         m_pSplitter->SplitVertically(m_pControlView, m_pViewSplitter, 400);
+}
+
+void CMainFrame::InitialUpdate() {
+  m_pControlView->OnInitialUpdate();
+  m_pOpenGLView->OnInitialUpdate();
+  m_pFeatureView->OnInitialUpdate();
+}
+
+void CMainFrame::LayoutPanes() {
+  if (!m_pSplitter || !m_pSplitter->IsShown()) return;
+  const wxSize client = GetClientSize();
+  m_pSplitter->SetSize(client);
+  const FrameController::PaneWidths w = FrameController::IdealPaneWidths(client.x);
+  // The sashes take their own pixels: the fibula view gets what remains.
+  m_pSplitter->SetSashPosition(w.panel);
+  m_pViewSplitter->SetSashPosition(w.main);
+}
+
+void CMainFrame::OnSize(wxSizeEvent& event) {
+  LayoutPanes();
+  event.Skip();
+}
+
+void CMainFrame::OnActivate(wxActivateEvent& event) {
+  if (!IsBeingDeleted()) m_controller.OnActivate(event.GetActive());
+  event.Skip();
+}
+
+void CMainFrame::OnClose(wxCloseEvent& event) {
+  // The panes go with the window; the timers stop first so that no tick
+  // reaches a pane being destroyed.
+  m_controller.ForgetPanes();
+  event.Skip(); // the default handler destroys the frame
+}
+
+void CMainFrame::OnIdle(wxIdleEvent& event) {
+  UpdateLockIndicators();
+  event.Skip();
+}
+
+void CMainFrame::UpdateLockIndicators() {
+  wxStatusBar* status = GetStatusBar();
+  if (!status) return;
+  // Each look-up asks the X server; idle events come after every timer tick.
+  const wxLongLong now = wxGetLocalTimeMillis();
+  if (now - m_lastLockCheck < 250) return;
+  m_lastLockCheck = now;
+  for (int i = 0; i < 3; ++i) {
+    const wxString text = wxGetKeyState(kIndicatorKeys[i]) ? kIndicatorTexts[i] : "";
+    if (status->GetStatusText(i + 1) != text) status->SetStatusText(text, i + 1);
+  }
+}
+
+void CMainFrame::OnUpdateOpenCommand(wxUpdateUIEvent& event) { event.Enable(m_controller.IsOpenCommandEnabled()); }
+
+void CMainFrame::OnUpdateSaveProfileAs(wxUpdateUIEvent& event) {
+  event.Enable(m_controller.IsSaveProfileAsEnabled());
+}
+
+void CMainFrame::OnUsageWeb(wxCommandEvent&) { platform::UI().OpenWebPage(USAGE_WEB_URL); }
+
+void CMainFrame::OnSetLanguage(wxCommandEvent&) { m_languages.SelectLanguage(false); }

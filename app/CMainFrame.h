@@ -1,0 +1,65 @@
+// CMainFrame: the program's single main window: caption, menu bar, the two
+// accelerators, status bar, and the client area split into the control
+// panel, the main view and the fibula view side by side. It keeps the pane
+// proportions, runs the three view timers, starts and stops the analysis
+// worker as it gains and loses activation, enables the File commands and
+// handles the usage page and the language command.
+//
+// Created by the application object and owned by wxWidgets (it is a
+// top-level window); the panes are its children. The protocol itself lives
+// in FrameController; this class forwards the window's events to it.
+#pragma once
+
+#include <wx/frame.h>
+
+#include "app/FrameController.h"
+
+class wxSplitterWindow;
+class CRZBasicFrameworkView;
+class FrameDocument;
+class LangStringTable;
+class PlaceholderViewPane;
+
+class CMainFrame : public wxFrame {
+public:
+  CMainFrame(FrameDocument& document, LangStringTable& languages);
+
+  // Creates the window with its menus, accelerators, status bar and panes.
+  // False when a part cannot be made.
+  bool CreateFrame();
+  // The panes' initial updates: each registers; the last one starts the timers.
+  void InitialUpdate();
+
+  void StartViewTimers() { m_controller.StartViewTimers(); }
+  void StopViewTimers() { m_controller.StopViewTimers(); }
+  FrameController& Controller() { return m_controller; }
+  bool IsActive() const { return m_controller.IsActive(); }
+
+  // The frame's caption: product name, "ver" and the version.
+  static wxString Caption();
+
+private:
+  bool OnCreateClient();
+  void LayoutPanes();
+  void UpdateLockIndicators();
+
+  void OnSize(wxSizeEvent& event);
+  void OnActivate(wxActivateEvent& event);
+  void OnClose(wxCloseEvent& event);
+  void OnIdle(wxIdleEvent& event);
+  void OnUpdateOpenCommand(wxUpdateUIEvent& event);
+  void OnUpdateSaveProfileAs(wxUpdateUIEvent& event);
+  void OnUsageWeb(wxCommandEvent& event);
+  void OnSetLanguage(wxCommandEvent& event);
+
+  FrameDocument& m_doc;
+  LangStringTable& m_languages;
+  FrameController m_controller;
+  // Child windows, owned by wxWidgets through their parents.
+  wxSplitterWindow* m_pSplitter = nullptr;      // panel | rest
+  wxSplitterWindow* m_pViewSplitter = nullptr;  // main view | fibula view
+  CRZBasicFrameworkView* m_pControlView = nullptr;
+  PlaceholderViewPane* m_pOpenGLView = nullptr;
+  PlaceholderViewPane* m_pFeatureView = nullptr;
+  wxLongLong m_lastLockCheck = 0; // milliseconds
+};

@@ -1,0 +1,102 @@
+#include "app/CRZBasicFrameworkApp.h"
+
+#include <vector>
+
+#include <wx/log.h>
+
+#include "app/AppIds.h"
+#include "app/AppStartup.h"
+#include "app/CAboutDlg.h"
+#include "app/CDlgSelLang.h"
+#include "app/CMainFrame.h"
+#include "app/DocumentOpener.h"
+#include "app/StandInDocument.h"
+#include "app/WxUserInterface.h"
+#include "platform/Paths.h"
+#include "platform/UserInterface.h"
+
+CRZBasicFrameworkApp::CRZBasicFrameworkApp()
+    : m_pLangTable(std::make_unique<LangStringTable>()), m_ui(std::make_unique<WxUserInterface>()) {
+  m_pLangTable->SetHost(this);
+}
+
+CRZBasicFrameworkApp::~CRZBasicFrameworkApp() {
+  // After a failed start-up OnExit does not run.
+  if (&platform::UI() == m_ui.get()) platform::SetUserInterface(nullptr);
+}
+
+CRZBasicFrameworkApp& CRZBasicFrameworkApp::Get() { return static_cast<CRZBasicFrameworkApp&>(*wxTheApp); }
+
+bool CRZBasicFrameworkApp::OnInit() {
+  // wxWidgets' own command-line parser would refuse the file argument; the
+  // shell reads the arguments itself.
+  SetAppDisplayName(platform::APP_CAPTION);
+  // Library diagnostics go to the terminal, never into pop-up boxes.
+  std::unique_ptr<wxLog> previousLog(wxLog::SetActiveTarget(std::make_unique<wxLogStderr>().release()));
+  platform::SetUserInterface(m_ui.get());
+
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) args.push_back(argv[i].utf8_string());
+  const AppStartup::ShellCommand command = AppStartup::ParseCommandLine(args);
+
+  AppStartup startup(platform::ProgramFolder(), platform::DocumentsFolder(), AppStartup::DefaultAppDataFolder());
+  if (!startup.Run(*m_pLangTable, m_strUserIniPath)) return false;
+
+  // The shell's new document: the document, then the frame with its panes,
+  // then the panes' initial updates (which start the timers).
+  m_pDocument = std::make_unique<StandInDocument>();
+  m_pMainFrame = new CMainFrame(*m_pDocument, *m_pLangTable); // a top-level window owns itself
+  if (!m_pMainFrame->CreateFrame()) {
+    m_pMainFrame->Destroy();
+    m_pMainFrame = nullptr;
+    return false;
+  }
+  SetTopWindow(m_pMainFrame);
+  m_pMainFrame->InitialUpdate();
+
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnAppAbout(); }, ID_APP_ABOUT);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { DocumentOpener::OnFileOpen(*m_pDocument); }, ID_FILE_OPEN);
+  // The generic save has nothing to write (the plan lives in the profile),
+  // and writing the document out would replace the opened volume file.
+  Bind(wxEVT_MENU, [](wxCommandEvent&) {}, ID_FILE_SAVE);
+
+  m_pMainFrame->Maximize(true);
+  m_pMainFrame->Show(true);
+  m_pMainFrame->Update();
+
+  // Opening a case sets the main window's title and uses the main view, so a
+  // file named on the command line waits until the window is up.
+  if (command.openFile) {
+    const std::string path = command.path;
+    CallAfter([this, path] {
+      if (m_pDocument) DocumentOpener::OpenDocumentFile(*m_pDocument, path);
+    });
+  }
+  return true;
+}
+
+int CRZBasicFrameworkApp::OnExit() {
+  // The frame and its views are gone by now; the document follows them.
+  m_pMainFrame = nullptr;
+  m_pDocument.reset();
+  m_pLangTable.reset();
+  platform::SetUserInterface(nullptr);
+  return wxApp::OnExit();
+}
+
+void CRZBasicFrameworkApp::OnAppAbout() {
+  CAboutDlg about(GetTopWindow());
+  about.ShowModal();
+}
+
+bool CRZBasicFrameworkApp::RunLanguageDialog(int currentLang, int& selectedIndex) {
+  wxWindow* owner = GetTopWindow();
+  CDlgSelLang dialog(owner && owner->IsShown() ? owner : nullptr, currentLang);
+  if (dialog.ShowModal() != wxID_OK) return false;
+  selectedIndex = dialog.m_nSel;
+  return true;
+}
+
+void CRZBasicFrameworkApp::CloseMainWindow() {
+  if (wxWindow* top = GetTopWindow()) top->Close();
+}

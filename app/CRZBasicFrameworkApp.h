@@ -1,0 +1,48 @@
+// CRZBasicFrameworkApp: the program's application object and single-document
+// shell. Start-up resolves the paths and folders and chooses the language
+// (AppStartup), creates the document, the main frame with its panes, runs
+// the panes' initial updates and shows the frame maximised; a file named on
+// the command line is then opened like the open command does. At exit the
+// document goes after the frame, then the language table.
+//
+// Owns the language table, the document and the window-system services it
+// installs; the frame belongs to wxWidgets.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <wx/app.h>
+
+#include "app/LangStringTable.h"
+
+class CMainFrame;
+class FrameDocument;
+class WxUserInterface;
+
+class CRZBasicFrameworkApp : public wxApp, private LangStringTable::Host {
+public:
+  CRZBasicFrameworkApp();
+  ~CRZBasicFrameworkApp() override;
+
+  bool OnInit() override;
+  int OnExit() override;
+
+  // The About box.
+  void OnAppAbout();
+
+  static CRZBasicFrameworkApp& Get();
+
+  std::unique_ptr<LangStringTable> m_pLangTable;
+  // Full path of the per-user INI file; empty until start-up.
+  std::string m_strUserIniPath;
+
+private:
+  std::string& UserIniPath() override { return m_strUserIniPath; }
+  bool RunLanguageDialog(int currentLang, int& selectedIndex) override;
+  void CloseMainWindow() override;
+
+  std::unique_ptr<WxUserInterface> m_ui;
+  std::unique_ptr<FrameDocument> m_pDocument;
+  CMainFrame* m_pMainFrame = nullptr; // owned by wxWidgets
+};

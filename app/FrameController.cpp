@@ -1,0 +1,60 @@
+#include "app/FrameController.h"
+
+#include <algorithm>
+
+#include "app/AppIds.h"
+#include "app/FrameDocument.h"
+#include "app/TimedPane.h"
+
+void FrameController::ForgetPanes() {
+  StopViewTimers();
+  m_pOpenGLView = m_pFeatureView = m_pControlView = nullptr;
+  m_bTimersRunning = false;
+}
+
+void FrameController::StartViewTimers() {
+  if (!AllPanesRegistered() || m_bTimersRunning) return;
+  m_pOpenGLView->StartTimer(TIMER_OPENGL_VIEW, TIMER_PERIOD_MS);
+  m_pFeatureView->StartTimer(TIMER_FEATURE_VIEW, TIMER_PERIOD_MS);
+  m_pControlView->StartTimer(TIMER_CONTROL_PANEL, TIMER_PERIOD_MS);
+  m_bTimersRunning = true;
+}
+
+void FrameController::StopViewTimers() {
+  if (!AllPanesRegistered() || !m_bTimersRunning) return;
+  m_pOpenGLView->StopTimer(TIMER_OPENGL_VIEW);
+  m_pFeatureView->StopTimer(TIMER_FEATURE_VIEW);
+  m_pControlView->StopTimer(TIMER_CONTROL_PANEL);
+  m_bTimersRunning = false;
+}
+
+void FrameController::OnActivate(bool active) {
+  if (active) {
+    m_bActive = true;
+    if (m_pDoc) {
+      m_pDoc->RefreshPerfFrequency();
+      if (!m_pDoc->HasWorker()) m_pDoc->StartWorker();
+    }
+    StartViewTimers();
+    return;
+  }
+  m_bActive = false;
+  // A running search steps on the main view's ticks: it needs the timers and
+  // the worker even while another window is in front.
+  if (m_pDoc && m_pDoc->IsAutoSearchRunning()) return;
+  StopViewTimers();
+  if (m_pDoc) m_pDoc->StopWorker();
+}
+
+bool FrameController::IsOpenCommandEnabled() const { return m_pDoc && !m_pDoc->IsCaseReady(); }
+
+bool FrameController::IsSaveProfileAsEnabled() const { return m_pDoc && m_pDoc->IsCaseReady(); }
+
+FrameController::WindowRect FrameController::InitialWindowRect(int screenWidth, int screenHeight) {
+  return WindowRect{0, 0, std::min(screenWidth, 1240), std::min(screenHeight - 35, 900)};
+}
+
+FrameController::PaneWidths FrameController::IdealPaneWidths(int clientWidth) {
+  const double cx = clientWidth;
+  return PaneWidths{static_cast<int>(cx * 0.28), static_cast<int>(cx * 0.52), static_cast<int>(cx * 0.20)};
+}

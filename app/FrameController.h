@@ -1,0 +1,67 @@
+// FrameController: the main frame's protocol without the window: which panes
+// have registered, when the three view timers run, what activation and
+// deactivation do to the timers and the analysis worker, which File commands
+// are enabled, the prepared window size and the pane proportions.
+//
+// The frame (CMainFrame) owns one and forwards its events to it. The
+// document and the panes are not owned; the frame forgets the panes
+// (ForgetPanes) before they are destroyed.
+#pragma once
+
+class FrameDocument;
+class TimedPane;
+
+class FrameController {
+public:
+  struct WindowRect {
+    int x, y, width, height;
+  };
+  struct PaneWidths {
+    int panel, main, feature;
+  };
+
+  explicit FrameController(FrameDocument* document) : m_pDoc(document) {}
+
+  // Each pane registers from its initial update, then calls StartViewTimers.
+  void SetControlView(TimedPane* pane) { m_pControlView = pane; }
+  void SetOpenGLView(TimedPane* pane) { m_pOpenGLView = pane; }
+  void SetFeatureView(TimedPane* pane) { m_pFeatureView = pane; }
+  // Stops the timers (when they run) and forgets the three panes.
+  void ForgetPanes();
+
+  // Starts timer 1 on the main view, 3 on the fibula view and 2 on the
+  // panel, every 30 ms, once all three panes have registered; does nothing
+  // while they run.
+  void StartViewTimers();
+  // Stops the three timers when all three panes exist and the timers run.
+  void StopViewTimers();
+
+  // Activation: starts a worker when the document has none, then the
+  // timers. Deactivation: stops the timers and the worker, unless the
+  // automatic search runs.
+  void OnActivate(bool active);
+
+  bool IsActive() const { return m_bActive; }
+  bool TimersRunning() const { return m_bTimersRunning; }
+
+  // "Open the Mandibular Raw Data" and "Open a saved profile": while no case
+  // is loaded. "Save the profile as": while one is.
+  bool IsOpenCommandEnabled() const;
+  bool IsSaveProfileAsEnabled() const;
+
+  // The window before it is maximised: at (0, 0), as wide as the screen but
+  // at most 1240, as high as the screen minus 35 but at most 900.
+  static WindowRect InitialWindowRect(int screenWidth, int screenHeight);
+  // Ideal column widths for a client width: 28 %, 52 % and 20 %, truncated.
+  static PaneWidths IdealPaneWidths(int clientWidth);
+
+private:
+  bool AllPanesRegistered() const { return m_pOpenGLView && m_pFeatureView && m_pControlView; }
+
+  TimedPane* m_pOpenGLView = nullptr;
+  TimedPane* m_pFeatureView = nullptr;
+  TimedPane* m_pControlView = nullptr;
+  FrameDocument* m_pDoc = nullptr;
+  bool m_bTimersRunning = false;
+  bool m_bActive = false;
+};

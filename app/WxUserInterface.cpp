@@ -1,0 +1,67 @@
+#include "app/WxUserInterface.h"
+
+#include <memory>
+
+#include <wx/app.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/toplevel.h>
+#include <wx/utils.h>
+
+namespace {
+
+wxString Wx(const std::string& utf8) { return wxString::FromUTF8(utf8.c_str()); }
+
+// The main window once it is shown; before that dialogs have no owner.
+wxWindow* DialogOwner() {
+  wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+  return (top && top->IsShown()) ? top : nullptr;
+}
+
+} // namespace
+
+void WxUserInterface::ShowMessage(const std::string& text) {
+  wxMessageDialog box(DialogOwner(), Wx(text), platform::APP_CAPTION, wxOK | wxICON_WARNING);
+  box.ShowModal();
+}
+
+bool WxUserInterface::AskYesNo(const std::string& text, const std::string& caption) {
+  wxMessageDialog box(DialogOwner(), Wx(text), Wx(caption), wxYES_NO | wxNO_DEFAULT | wxICON_NONE);
+  return box.ShowModal() == wxID_YES;
+}
+
+bool WxUserInterface::ChooseFileToOpen(const std::string& /*defaultExtension*/, const std::string& filter,
+                                       std::string& path) {
+  // An open dialog takes existing files only, so a default extension has
+  // nothing to add.
+  wxFileDialog dialog(DialogOwner(), "Open", wxEmptyString, wxEmptyString, Wx(DialogFilter(filter)),
+                      wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  if (dialog.ShowModal() != wxID_OK) return false;
+  path = dialog.GetPath().utf8_string();
+  return !path.empty();
+}
+
+bool WxUserInterface::AskProfileName(std::string& /*name*/) { return false; }
+
+void WxUserInterface::SetMainWindowTitle(const std::string& title) {
+  if (wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr) top->SetLabel(Wx(title));
+}
+
+void WxUserInterface::SetClipboardText(const std::string& text) {
+  wxClipboardLocker lock(wxTheClipboard);
+  if (!lock) return;
+  // The clipboard takes ownership of the data object.
+  wxTheClipboard->SetData(std::make_unique<wxTextDataObject>(Wx(text)).release());
+  // Keep the text available after the program ends.
+  wxTheClipboard->Flush();
+}
+
+void WxUserInterface::OpenWebPage(const std::string& url) { wxLaunchDefaultBrowser(Wx(url)); }
+
+std::string WxUserInterface::DialogFilter(const std::string& filter) {
+  std::string f = filter;
+  while (!f.empty() && f.back() == '|') f.pop_back();
+  return f.empty() ? std::string("All Files (*.*)|*") : f;
+}

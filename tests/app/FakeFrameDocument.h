@@ -1,0 +1,66 @@
+// A FrameDocument for tests: plain fields, and a record of the worker and
+// search calls the frame protocol makes.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app/FrameDocument.h"
+
+class FakeFrameDocument : public FrameDocument {
+public:
+  bool IsCaseReady() const override { return caseReady; }
+  void SetCaseReady(bool ready) override {
+    caseReady = ready;
+    caseReadyChanges.push_back(ready);
+  }
+  int RenderTurn() const override { return renderTurn; }
+  void SetRenderTurn(int turn) override { renderTurn = turn; }
+  void SetFrameRate(float fps) override {
+    frameRate = fps;
+    ++frameRateWrites;
+  }
+  bool IsShapeErrorEnabled() const override { return shapeErrorEnabled; }
+  bool IsAutoSearchRunning() const override { return autoSearchRunning; }
+  void StepAutoSearch(bool& redraw) override {
+    ++searchSteps;
+    if (!redrawReplies.empty()) {
+      redraw = redrawReplies.front();
+      redrawReplies.pop_front();
+    }
+  }
+  void RefreshPerfFrequency() override { ++frequencyReads; }
+  bool HasWorker() const override { return workerRunning; }
+  void StartWorker() override {
+    ++workerStarts;
+    workerRunning = true;
+  }
+  void StopWorker() override {
+    ++workerStops;
+    workerRunning = false;
+  }
+  bool OpenDocument(const std::string& path) override {
+    opened.push_back(path);
+    return openResult;
+  }
+  void OnOpenMandibleRawData() override {}
+  void OnOpenProfile() override {}
+  void OnSaveProfileAs() override {}
+
+  bool caseReady = false;
+  int renderTurn = RENDER_TURN_MAIN;
+  float frameRate = -1.0f;
+  int frameRateWrites = 0;
+  bool shapeErrorEnabled = false;
+  bool autoSearchRunning = false;
+  int searchSteps = 0;
+  std::deque<bool> redrawReplies; // what each search step answers; true when empty
+  int frequencyReads = 0;
+  bool workerRunning = false;
+  int workerStarts = 0;
+  int workerStops = 0;
+  std::vector<bool> caseReadyChanges;
+  std::vector<std::string> opened;
+  bool openResult = true;
+};

@@ -1,0 +1,173 @@
+#include "app/FrameController.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "FakeFrameDocument.h"
+#include "app/AppIds.h"
+#include "app/TimedPane.h"
+
+namespace {
+
+// Records every timer start and stop in one shared log, "start 1/30".
+class FakePane : public TimedPane {
+public:
+  FakePane(std::vector<std::string>& log) : m_log(log) {}
+  void StartTimer(int id, int periodMs) override {
+    m_log.push_back("start " + std::to_string(id) + "/" + std::to_string(periodMs));
+  }
+  void StopTimer(int id) override { m_log.push_back("stop " + std::to_string(id)); }
+
+private:
+  std::vector<std::string>& m_log;
+};
+
+struct Frame {
+  FakeFrameDocument doc;
+  std::vector<std::string> log;
+  FakePane panel{log}, mainView{log}, featureView{log};
+  FrameController frame{&doc};
+
+  void RegisterAll() {
+    frame.SetControlView(&panel);
+    frame.StartViewTimers();
+    frame.SetOpenGLView(&mainView);
+    frame.StartViewTimers();
+    frame.SetFeatureView(&featureView);
+    frame.StartViewTimers();
+  }
+};
+
+const std::vector<std::string> kStarted = {"start 1/30", "start 3/30", "start 2/30"};
+const std::vector<std::string> kStopped = {"stop 1", "stop 3", "stop 2"};
+
+} // namespace
+
+TEST(FrameController, TimersStartWhenTheThirdPaneRegistersInAnyOrder) {
+  std::array<int, 3> order = {0, 1, 2};
+  do {
+    Frame f;
+    for (size_t k = 0; k < order.size(); ++k) {
+      EXPECT_TRUE(f.log.empty()) << "started before all three panes registered";
+      EXPECT_FALSE(f.frame.TimersRunning());
+      switch (order[k]) {
+      case 0: f.frame.SetControlView(&f.panel); break;
+      case 1: f.frame.SetOpenGLView(&f.mainView); break;
+      default: f.frame.SetFeatureView(&f.featureView); break;
+      }
+      f.frame.StartViewTimers();
+    }
+    EXPECT_EQ(f.log, kStarted);
+    EXPECT_TRUE(f.frame.TimersRunning());
+  } while (std::next_permutation(order.begin(), order.end()));
+}
+
+TEST(FrameController, StartWhileRunningAndStopBeforeAllPanesDoNothing) {
+  Frame f;
+  f.frame.SetOpenGLView(&f.mainView);
+  f.frame.SetFeatureView(&f.featureView);
+  f.frame.StopViewTimers();
+  EXPECT_TRUE(f.log.empty());
+
+  f.frame.SetControlView(&f.panel);
+  f.frame.StartViewTimers();
+  f.frame.StartViewTimers();
+  EXPECT_EQ(f.log, kStarted);
+
+  f.log.clear();
+  f.frame.StopViewTimers();
+  f.frame.StopViewTimers();
+  EXPECT_EQ(f.log, kStopped);
+  EXPECT_FALSE(f.frame.TimersRunning());
+}
+
+TEST(FrameController, ActivationStartsOneWorkerAndTheTimers) {
+  Frame f;
+  f.RegisterAll();
+  f.frame.OnActivate(false); // stop everything
+  f.log.clear();
+  const int stops = f.doc.workerStops;
+
+  f.frame.OnActivate(true);
+  EXPECT_TRUE(f.frame.IsActive());
+  EXPECT_EQ(f.doc.frequencyReads, 1);
+  EXPECT_EQ(f.doc.workerStarts, 1);
+  EXPECT_EQ(f.log, kStarted);
+
+  // Activation with a worker still there starts no second one.
+  f.frame.OnActivate(true);
+  EXPECT_EQ(f.doc.workerStarts, 1);
+  EXPECT_EQ(f.doc.frequencyReads, 2);
+
+  f.frame.OnActivate(false);
+  EXPECT_FALSE(f.frame.IsActive());
+  EXPECT_EQ(f.doc.workerStops, stops + 1);
+  EXPECT_FALSE(f.doc.workerRunning);
+  EXPECT_FALSE(f.frame.TimersRunning());
+
+  // Reactivating starts exactly one new worker.
+  f.frame.OnActivate(true);
+  EXPECT_EQ(f.doc.workerStarts, 2);
+  EXPECT_TRUE(f.doc.workerRunning);
+}
+
+TEST(FrameController, DeactivationDuringAnAutomaticSearchKeepsTimersAndWorker) {
+  Frame f;
+  f.RegisterAll();
+  f.frame.OnActivate(true);
+  f.doc.autoSearchRunning = true;
+  f.log.clear();
+
+  f.frame.OnActivate(false);
+  EXPECT_FALSE(f.frame.IsActive());
+  EXPECT_TRUE(f.frame.TimersRunning());
+  EXPECT_TRUE(f.log.empty());
+  EXPECT_EQ(f.doc.workerStops, 0);
+  EXPECT_TRUE(f.doc.workerRunning);
+}
+
+TEST(FrameController, ForgottenPanesGetNoMoreTimerCalls) {
+  Frame f;
+  f.RegisterAll();
+  f.log.clear();
+  f.frame.ForgetPanes();
+  EXPECT_EQ(f.log, kStopped);
+  f.log.clear();
+  f.frame.OnActivate(true);
+  f.frame.OnActivate(false);
+  EXPECT_TRUE(f.log.empty());
+}
+
+TEST(FrameController, OpenCommandsWhileNoCaseAndSaveAsWhileOne) {
+  Frame f;
+  EXPECT_TRUE(f.frame.IsOpenCommandEnabled());
+  EXPECT_FALSE(f.frame.IsSaveProfileAsEnabled());
+  f.doc.caseReady = true;
+  EXPECT_FALSE(f.frame.IsOpenCommandEnabled());
+  EXPECT_TRUE(f.frame.IsSaveProfileAsEnabled());
+}
+
+TEST(FrameController, WindowPreparedWithinTheScreenAndPaneProportions) {
+  const struct {
+    int sw, sh, w, h;
+  } screens[] = {{1920, 1080, 1240, 900}, {1024, 768, 1024, 733}, {1280, 900, 1240, 865}};
+  for (const auto& s : screens) {
+    const FrameController::WindowRect r = FrameController::InitialWindowRect(s.sw, s.sh);
+    EXPECT_EQ(r.x, 0);
+    EXPECT_EQ(r.y, 0);
+    EXPECT_EQ(r.width, s.w) << s.sw;
+    EXPECT_EQ(r.height, s.h) << s.sh;
+  }
+  const FrameController::PaneWidths w = FrameController::IdealPaneWidths(1000);
+  EXPECT_EQ(w.panel, 280);
+  EXPECT_EQ(w.main, 520);
+  EXPECT_EQ(w.feature, 200);
+  const FrameController::PaneWidths odd = FrameController::IdealPaneWidths(1237);
+  EXPECT_EQ(odd.panel, 346); // 346.36 truncated
+  EXPECT_EQ(odd.main, 643);  // 643.24
+  EXPECT_EQ(odd.feature, 247);
+}

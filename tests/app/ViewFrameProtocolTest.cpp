@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include "FakeFrameDocument.h"
+#include "app/FeatureViewFrameProtocol.h"
+#include "app/MainViewFrameProtocol.h"
+#include "app/PerfClock.h"
+
+namespace {
+
+class FakeClock : public PerfClock {
+public:
+  int64_t Counter() override {
+    ++counterReads;
+    return now;
+  }
+  int64_t Frequency() override {
+    ++frequencyReads;
+    return frequency;
+  }
+  int64_t now = 5000;
+  int64_t frequency = 1000; // ticks per second: one tick is a millisecond
+  int counterReads = 0, frequencyReads = 0;
+};
+
+struct Views {
+  FakeFrameDocument doc;
+  FakeClock clock;
+  MainViewFrameProtocol main{doc, clock};
+  FeatureViewFrameProtocol feature{doc};
+  int mainDraws = 0, featureDraws = 0;
+
+  bool TickMain() {
+    return main.OnDraw([this] { ++mainDraws; });
+  }
+  bool TickFeature() {
+    return feature.OnDraw([this] {
+      ++featureDraws;
+      EXPECT_FALSE(doc.caseReady) << "the worker must see no case while the fibula view draws";
+    });
+  }
+};
+
+} // namespace
+
+TEST(ViewFrameProtocol, WithoutACaseTheMainViewOnlyMeasuresItsTicks) {
+  Views v;
+  EXPECT_FALSE(v.TickMain());
+  EXPECT_EQ(v.doc.frameRate, 0.0f); // no previous stamp on the first turn
+  v.clock.now += 40;
+  EXPECT_FALSE(v.TickMain());
+  EXPECT_FLOAT_EQ(v.doc.frameRate, 25.0f);
+  v.clock.now += 50;
+  v.TickMain();
+  EXPECT_FLOAT_EQ(v.doc.frameRate, 20.0f);
+  EXPECT_FALSE(v.TickFeature());
+  EXPECT_EQ(v.doc.renderTurn, FrameDocument::RENDER_TURN_MAIN);
+  EXPECT_EQ(v.mainDraws + v.featureDraws, 0);
+}
+
+TEST(ViewFrameProtocol, WithACaseTheTwoViewsDrawInTurn) {
+  Views v;
+  v.doc.caseReady = true;
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_TRUE(v.TickMain());
+    EXPECT_EQ(v.doc.renderTurn, FrameDocument::RENDER_TURN_FEATURE);
+    // A main tick out of turn changes nothing, not even the frame rate.
+    const int writes = v.doc.frameRateWrites;
+    v.clock.now += 30;
+    EXPECT_FALSE(v.TickMain());
+    EXPECT_EQ(v.doc.frameRateWrites, writes);
+    EXPECT_TRUE(v.TickFeature());
+    EXPECT_EQ(v.doc.renderTurn, FrameDocument::RENDER_TURN_MAIN);
+    EXPECT_TRUE(v.doc.caseReady);
+    EXPECT_FALSE(v.TickFeature());
+    v.clock.now += 30;
+  }
+  EXPECT_EQ(v.mainDraws, 3);
+  EXPECT_EQ(v.featureDraws, 3);
+  EXPECT_EQ(v.doc.caseReadyChanges, std::vector<bool>({false, true, false, true, false, true}));
+  // Main turns came every 60 ms.
+  EXPECT_FLOAT_EQ(v.doc.frameRate, 1000.0f / 60.0f);
+}
+
+TEST(ViewFrameProtocol, ASearchStepWithoutRedrawSkipsTheFrameAndKeepsTheTurn) {
+  Views v;
+  v.doc.caseReady = true;
+  v.doc.shapeErrorEnabled = true;
+  v.TickMain(); // first turn: a stamp only
+  v.doc.renderTurn = FrameDocument::RENDER_TURN_MAIN;
+  v.mainDraws = 0;
+  v.doc.autoSearchRunning = true;
+  v.doc.redrawReplies = {false, true};
+  const int frequencyReads = v.clock.frequencyReads;
+
+  v.clock.now += 30;
+  EXPECT_FALSE(v.TickMain());
+  EXPECT_EQ(v.mainDraws, 0);
+  EXPECT_EQ(v.doc.renderTurn, FrameDocument::RENDER_TURN_MAIN);
+  EXPECT_EQ(v.clock.frequencyReads, frequencyReads); // frequency not read again
+  EXPECT_FALSE(v.TickFeature());
+
+  v.clock.now += 30;
+  EXPECT_TRUE(v.TickMain());
+  EXPECT_EQ(v.mainDraws, 1);
+  EXPECT_EQ(v.doc.searchSteps, 2);
+  EXPECT_EQ(v.doc.renderTurn, FrameDocument::RENDER_TURN_FEATURE);
+
+  // No search step while the shape error is off, even with a search flagged.
+  v.doc.renderTurn = FrameDocument::RENDER_TURN_MAIN;
+  v.doc.shapeErrorEnabled = false;
+  v.TickMain();
+  EXPECT_EQ(v.doc.searchSteps, 2);
+}
+
+TEST(ViewFrameProtocol, TwoTurnsWithoutTimeBetweenKeepTheLastRate) {
+  Views v;
+  v.TickMain();
+  v.clock.now += 100;
+  v.TickMain();
+  ASSERT_FLOAT_EQ(v.doc.frameRate, 10.0f);
+  v.TickMain(); // same counter value
+  EXPECT_FLOAT_EQ(v.doc.frameRate, 10.0f);
+}
