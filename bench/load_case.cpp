@@ -45,7 +45,8 @@ public:
 struct DemoTree {
   std::string root;
   DemoTree() {
-    root = (std::filesystem::temp_directory_path() / ("trelvan-bench-load-" + std::to_string(::getpid()))).string() + "/";
+    root =
+        (std::filesystem::temp_directory_path() / ("trelvan-bench-load-" + std::to_string(::getpid()))).string() + "/";
     std::vector<std::string> notes;
     std::string error;
     if (!casegen::WriteTree(root, casegen::CaseSize::Demo, TRELVAN_SOURCE_DATA_DIR, notes, error))

@@ -40,7 +40,7 @@ struct StagedCase {
   struct ScanBuffers {
     ScanArray<cuVector3f> hits, reconHits;
     ScanArray<uint8_t> validMask, keptMask, hitMask;
-  } scans[MAX_SEGMENTS];
+  } scans[SEGMENT_SLOTS];
 };
 
 // Reads header, voxels (resampled to the texture grid), gradient and lookup
@@ -138,14 +138,29 @@ bool CRZBasicFrameworkDoc::OnOpenDocument(const std::string& path) { return Load
 
 bool CRZBasicFrameworkDoc::OnCommand(int id) {
   switch (id) {
-  case ID_OPEN_RAW_DATA: OnOpenMandibleRawData(); return true;
-  case ID_OPEN_PROFILE: OnOpenProfile(); return true;
-  case ID_SAVE_PROFILE_AS: OnSaveProfileAs(); return true;
-  case ID_LINK_NEIGHBOR_SEGMENT: OnLinkNeighborSegment(); return true;
-  case ID_UNLINK_NEIGHBOR_SEGMENT: OnUnlinkNeighborSegment(); return true;
-  case ID_LINK_CUTTING_PLANE: OnLinkCuttingPlane(); return true;
-  case ID_UNLINK_CUTTING_PLANE: OnUnlinkCuttingPlane(); return true;
-  default: return false;
+  case ID_OPEN_RAW_DATA:
+    OnOpenMandibleRawData();
+    return true;
+  case ID_OPEN_PROFILE:
+    OnOpenProfile();
+    return true;
+  case ID_SAVE_PROFILE_AS:
+    OnSaveProfileAs();
+    return true;
+  case ID_LINK_NEIGHBOR_SEGMENT:
+    OnLinkNeighborSegment();
+    return true;
+  case ID_UNLINK_NEIGHBOR_SEGMENT:
+    OnUnlinkNeighborSegment();
+    return true;
+  case ID_LINK_CUTTING_PLANE:
+    OnLinkCuttingPlane();
+    return true;
+  case ID_UNLINK_CUTTING_PLANE:
+    OnUnlinkCuttingPlane();
+    return true;
+  default:
+    return false;
   }
 }
 
@@ -285,7 +300,7 @@ bool CRZBasicFrameworkDoc::LoadCase(const std::string& path, bool bProfile) {
       m_fibulaErrorVolumeWork = std::move(s.errorVolumeWork);
       m_fibulaErrorMask = std::move(s.errorMask);
       m_fibulaErrorMaskWork = std::move(s.errorMaskWork);
-      for (int k = 0; k < MAX_SEGMENTS; ++k) {
+      for (int k = 0; k < SEGMENT_SLOTS; ++k) {
         SegmentScanData& r = m_segmentScans[k];
         r.m_pHits = std::move(s.scans[k].hits);
         r.m_pReconHits = std::move(s.scans[k].reconHits);

@@ -77,8 +77,9 @@ constexpr int MAX_SLICE_COUNT = 4096;
 constexpr int DEFAULT_HQ_SLICES = 4096;
 constexpr int DEFAULT_HS_SLICES = 2048;
 
-// Segments, cut points and joints the plan holds at most.
-constexpr int MAX_SEGMENTS = 6;
+// Slots of the per-segment arrays (scan records, segment matrices); a plan
+// uses at most three. Cut points (two per segment), joints and models.
+constexpr int SEGMENT_SLOTS = 6;
 constexpr int MAX_CUT_POINTS = 6;
 constexpr int MAX_JOINTS = 4;
 constexpr int MODEL_COUNT = 5;
@@ -184,7 +185,7 @@ public:
   double m_projectionMatrix[16] = {};
   ShapeAnalyzer m_analyzer{this};
   MeasureTool m_measureTool{this};
-  std::atomic<int64_t> m_lastEditTime{0}; // performance-counter ticks
+  std::atomic<int64_t> m_lastEditTime{0};  // performance-counter ticks
   std::atomic<int64_t> m_perfFrequency{0}; // ticks per second
   int m_hqSliceCount = DEFAULT_HQ_SLICES;
   int m_hsSliceCount = DEFAULT_HS_SLICES;
@@ -192,12 +193,12 @@ public:
   std::vector<CuttingPlane> m_cuttingPlanes;
   int m_selectedCuttingPlane = -1;
   int m_bCuttingPlaneAdjust = 0;
-  SegmentScanData m_segmentScans[MAX_SEGMENTS];
-  SegmentScanData m_spanScans[MAX_SEGMENTS];
+  SegmentScanData m_segmentScans[SEGMENT_SLOTS];
+  SegmentScanData m_spanScans[SEGMENT_SLOTS];
   std::unique_ptr<std::thread> m_pWorkerThread; // null when no worker runs
   std::atomic<bool> m_bWorkerRun{false};
-  Matrix4x4 m_segmentMatrices[MAX_SEGMENTS];
-  Matrix4x4 m_segmentInverseMatrices[MAX_SEGMENTS];
+  Matrix4x4 m_segmentMatrices[SEGMENT_SLOTS];
+  Matrix4x4 m_segmentInverseMatrices[SEGMENT_SLOTS];
   BufferHolder m_fibulaErrorVolume;     // int16 per fibula voxel, published
   BufferHolder m_fibulaErrorVolumeWork; // int16, painted by the shape-error pass
   BufferHolder m_fibulaErrorMask;       // uint8 per fibula voxel, published
@@ -216,7 +217,7 @@ public:
   bool m_bShowMandiblePlane = true;
   bool m_bShowCuttingPlanes = true;
   ForeignPtr<GLTextRenderer> m_textRenderer = NullForeignPtr<GLTextRenderer>(); // set by the main view
-  std::string m_caseFolder; // with trailing '/'
+  std::string m_caseFolder;                                                     // with trailing '/'
   std::string m_scratchPath;
   std::string m_modelFilePath;
   std::string m_profilePath; // ".txt" form

@@ -69,8 +69,7 @@ Vector3f ComputeOpaqueBoxCentre(const CTVolume& v) {
   const int n[3] = {nx, ny, nz};
   const float e[3] = {v.m_normExtent.x, v.m_normExtent.y, v.m_normExtent.z};
   float c[3];
-  for (int a = 0; a < 3; ++a)
-    c[a] = (ModelPosition(all.lo[a], n[a], e[a]) + ModelPosition(all.hi[a], n[a], e[a])) / 2;
+  for (int a = 0; a < 3; ++a) c[a] = (ModelPosition(all.lo[a], n[a], e[a]) + ModelPosition(all.hi[a], n[a], e[a])) / 2;
   return Vector3f(c[0], c[1], c[2]);
 }
 
@@ -119,7 +118,8 @@ void ComputeCentreLine(const CTVolume& v, Vector3f* line, int& first, int& last)
       found = true;
     }
     const double count = static_cast<double>(s.count);
-    line[z] = Vector3f(norm(static_cast<float>(static_cast<double>(s.sumX) / count), nx),
-                       norm(static_cast<float>(static_cast<double>(s.sumY) / count), ny), norm(static_cast<float>(z), nz));
+    line[z] =
+        Vector3f(norm(static_cast<float>(static_cast<double>(s.sumX) / count), nx),
+                 norm(static_cast<float>(static_cast<double>(s.sumY) / count), ny), norm(static_cast<float>(z), nz));
   }
 }

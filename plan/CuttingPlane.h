@@ -19,17 +19,17 @@ public:
 
   CRZBasicFrameworkDoc* m_pDoc;
   PlanView* m_pView;
-  Vector3f m_point;                    // centre of the square
-  Vector3f m_normal;                   // zero while the plane is a drag line
-  WindowPoint m_dragStart{-1, -1};     // (-1, -1): none
+  Vector3f m_point;                // centre of the square
+  Vector3f m_normal;               // zero while the plane is a drag line
+  WindowPoint m_dragStart{-1, -1}; // (-1, -1): none
   WindowPoint m_dragEnd{-1, -1};
-  Vector3f m_lineStart;                // surface point picked at the drag start
-  Vector3f m_lineEnd;                  // drag end unprojected into the scene
-  Vector3f m_xAxis;                    // unit in-plane x axis
-  Vector3f m_yAxis;                    // x axis x normal
-  float m_size = 0.5f;                 // edge of the drawn square
+  Vector3f m_lineStart; // surface point picked at the drag start
+  Vector3f m_lineEnd;   // drag end unprojected into the scene
+  Vector3f m_xAxis;     // unit in-plane x axis
+  Vector3f m_yAxis;     // x axis x normal
+  float m_size = 0.5f;  // edge of the drawn square
   bool m_bDefined = false;
-  Vector3f m_handles[8];               // corners 0-3, then edge midpoints
-  WindowPoint m_handleScreen[8];       // y from the top
+  Vector3f m_handles[8];         // corners 0-3, then edge midpoints
+  WindowPoint m_handleScreen[8]; // y from the top
   int m_hoverHandle = -1;
 };

@@ -10,7 +10,7 @@
 struct LengthLabel {
   Vector3f m_p0;
   Vector3f m_p1;
-  Vector3f m_mid;                          // (m_p0 + m_p1) / 2
+  Vector3f m_mid;                            // (m_p0 + m_p1) / 2
   float m_projected[3] = {0.0f, 0.0f, 0.0f}; // window x, y (from the bottom), depth
   Vector3f m_lineColour;
   Vector3f m_textColour;

@@ -21,15 +21,15 @@ public:
   MandiblePlane(const MandiblePlane&) = delete;
   MandiblePlane& operator=(const MandiblePlane&) = delete;
 
-  std::vector<Vector3f> m_points;  // picked points, in picking order
-  Vector3f m_corners[4];           // crossings with the unit box's vertical edges
-  Vector3f m_midpoints[4];         // (corner k + corner k+1) / 2
-  WindowPoint m_handleScreen[8];   // corners 0-3 then midpoints 0-3, y from the top
-  int m_selectedHandle = -1;       // 0-3 corners, 4-7 midpoints, -1 none
-  Vector3f m_centre;               // plane point
-  Vector3f m_normal;               // unit normal towards the inside of the mandible
-  Vector3f m_uAxis;                // (1,0,0) x normal, not normalised
-  Vector3f m_vAxis;                // normal x u axis, not normalised
+  std::vector<Vector3f> m_points; // picked points, in picking order
+  Vector3f m_corners[4];          // crossings with the unit box's vertical edges
+  Vector3f m_midpoints[4];        // (corner k + corner k+1) / 2
+  WindowPoint m_handleScreen[8];  // corners 0-3 then midpoints 0-3, y from the top
+  int m_selectedHandle = -1;      // 0-3 corners, 4-7 midpoints, -1 none
+  Vector3f m_centre;              // plane point
+  Vector3f m_normal;              // unit normal towards the inside of the mandible
+  Vector3f m_uAxis;               // (1,0,0) x normal, not normalised
+  Vector3f m_vAxis;               // normal x u axis, not normalised
   bool m_bPicking = false;
   std::atomic<bool> m_bAdjusting{false};
   std::atomic<bool> m_bDirty{false}; // the partial surface must be recomputed

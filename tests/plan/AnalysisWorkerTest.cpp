@@ -124,6 +124,7 @@ TEST(AnalysisWorker, DestructionStopsTheWorkerThenSaves) {
     ASSERT_TRUE(doc->LoadCase(tree.RawPath(), false));
     doc->StartAnalysisWorker();
     WaitForTurns(hooks, hooks.turns.load() + 3);
+    doc->m_bCaseReady = false; // as while the fibula view draws: still a loaded case
   }
   EXPECT_TRUE(fs::exists(profile));
   EXPECT_FALSE(hooks.fileSeenWhileRunning.load());
@@ -149,8 +150,6 @@ TEST(AnalysisMutex, MessagesUnderTheLockWaitForTheRelease) {
   }
   EXPECT_EQ(ui.messages, (std::vector<std::string>{"now", "first", "second"}));
   EXPECT_FALSE(doc->m_analysisLock.HeldByThisThread());
-  {
-    std::lock_guard<AnalysisMutex> lock(doc->m_analysisLock);
-  }
+  { std::lock_guard<AnalysisMutex> lock(doc->m_analysisLock); }
   EXPECT_EQ(ui.messages.size(), 3u) << "a message is shown once";
 }

@@ -23,9 +23,7 @@ void MakeVolume(CTVolume& v, int nx, int ny, int nz, float sx = 1, float sy = 1,
   v.m_pLut[static_cast<size_t>(kBone - LUT_DEFAULT_LOW) * 4 + 3] = 255;
 }
 
-void Set(CTVolume& v, int i, int j, int k, short value) {
-  v.m_pVoxels[(int64_t{k} * v.m_ny + j) * v.m_nx + i] = value;
-}
+void Set(CTVolume& v, int i, int j, int k, short value) { v.m_pVoxels[(int64_t{k} * v.m_ny + j) * v.m_nx + i] = value; }
 
 } // namespace
 

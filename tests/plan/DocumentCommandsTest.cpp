@@ -111,7 +111,8 @@ TEST(Document, SaveProfileAs) {
   EXPECT_TRUE(fs::exists(folder + "plan3.ini"));
   EXPECT_FALSE(fs::exists(folder + "plan3.txt"));
   EXPECT_EQ(ui.titles.back(), kTitle + "plan3");
-  EXPECT_EQ(ui.messages, std::vector<std::string>{"プロファイル名を変更しました。今後の計画入力はすべて新プロファイルへ反映されます。"});
+  EXPECT_EQ(ui.messages, std::vector<std::string>{
+                             "プロファイル名を変更しました。今後の計画入力はすべて新プロファイルへ反映されます。"});
 
   doc.reset();
   EXPECT_EQ(ReadAll(folder + "profile.ini"), "[SEGMENT]\nseg_num=0\n");

@@ -68,9 +68,7 @@ protected:
     s_ui.reset();
     s_tree.reset();
   }
-  void SetUp() override {
-    ASSERT_TRUE(s_loaded);
-  }
+  void SetUp() override { ASSERT_TRUE(s_loaded); }
 
   static inline std::unique_ptr<TinyCaseTree> s_tree;
   static inline std::unique_ptr<FakeUserInterface> s_ui;
@@ -95,8 +93,8 @@ TEST_F(LoadedTinyCase, PathsTitleAndGraphicsOrder) {
   EXPECT_TRUE(s_ui->messages.empty());
 
   const std::vector<std::string> expected = {
-      "ShareContexts", "CreateSlicer", "Intensity 0", "Gradient 0", "Lut 0", "Intensity 1", "Gradient 1",
-      "Lut 1", "Error 256x256x256", "Mask 256x256x256", "ErrorLut", "CopyMainState"};
+      "ShareContexts", "CreateSlicer", "Intensity 0",       "Gradient 0",       "Lut 0",    "Intensity 1",
+      "Gradient 1",    "Lut 1",        "Error 256x256x256", "Mask 256x256x256", "ErrorLut", "CopyMainState"};
   EXPECT_EQ(s_graphics->log, expected);
   EXPECT_TRUE(d.m_pSlicer);
   EXPECT_TRUE(s_graphics->maskZero);
@@ -217,12 +215,9 @@ TEST(DocumentLoad, BrokenInputsFailCleanly) {
     int sizeChange;   // 0: remove the file
   };
   const Break breaks[] = {
-      {"missing mandible header", "case/man.raw.txt", 0},
-      {"short mandible voxels", "case/man.raw", -1},
-      {"missing mandible table", "object.lut", 0},
-      {"missing fibula header", "case/fib.raw.txt", 0},
-      {"long fibula voxels", "case/fib.raw", +1},
-      {"missing fibula table", "fib.lut", 0},
+      {"missing mandible header", "case/man.raw.txt", 0}, {"short mandible voxels", "case/man.raw", -1},
+      {"missing mandible table", "object.lut", 0},        {"missing fibula header", "case/fib.raw.txt", 0},
+      {"long fibula voxels", "case/fib.raw", +1},         {"missing fibula table", "fib.lut", 0},
   };
   for (const Break& b : breaks) {
     SCOPED_TRACE(b.what);

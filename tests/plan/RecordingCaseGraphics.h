@@ -19,7 +19,8 @@ public:
   void CopyMainStateToFibulaContext() override { log.push_back("CopyMainState"); }
   ForeignPtr<VolumeSlicer> CreateSlicer() override {
     log.push_back("CreateSlicer");
-    return ForeignPtr<VolumeSlicer>(reinterpret_cast<VolumeSlicer*>(&s_token), [](VolumeSlicer*) { ++s_slicersDeleted; });
+    return ForeignPtr<VolumeSlicer>(reinterpret_cast<VolumeSlicer*>(&s_token),
+                                    [](VolumeSlicer*) { ++s_slicersDeleted; });
   }
 
   // VolumeGraphics
