@@ -3,6 +3,7 @@
 // object.mvr, and the case in <root>/case/. Needs TRELVAN_DATA_DIR.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
