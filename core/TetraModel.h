@@ -3,8 +3,13 @@
 // are the 3-D texture coordinates, the current positions (m_pos) are scaled
 // to the volume's box and moved when a fibula segment is placed.
 // Owned by the document (five models per case).
+//
+// Reading is cached per file: while object.mvr is unchanged, reading it again
+// (every segment placement does) copies the parsed records without touching
+// the file.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,7 +31,17 @@ public:
   TetraModel() = default;
 
   // Reads the model file; true only when its last section was read whole.
+  // A file that cannot be opened leaves the model unchanged. A file that
+  // ends early, or holds a count, number or vertex index the reader refuses
+  // (negative or impossible counts, indices outside the vertex array,
+  // non-finite coordinates, header lines over 255 characters), gives false;
+  // the arrays its header allocated replace the model's, with the records
+  // read whole before the fault.
   bool ReadMvr(const std::string& path);
+
+  // How many times a model file was actually read from disk (the rest came
+  // from the cache); for tests.
+  static uint64_t ModelFileReadCount();
 
   void AllocVertices(int n);
   void AllocLines(int n);

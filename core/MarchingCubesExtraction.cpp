@@ -1,0 +1,466 @@
+#include "core/MarchingCubesExtraction.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "core/MarchingCubesGrid.h"
+#include "core/MarchingCubesTables.h"
+#include "core/Parallel.h"
+
+namespace {
+
+// One grid axis: the position and field sample of every grid index
+// g = i + 1 (g = 0 .. cells).
+struct Axis {
+  int64_t cells = 0;
+  std::vector<float> pos;
+  std::vector<int64_t> sample;
+};
+
+Axis MakeAxis(float r, int n) {
+  Axis a;
+  a.cells = mc::CellCount(r);
+  a.pos.resize(static_cast<size_t>(a.cells + 1));
+  a.sample.resize(static_cast<size_t>(a.cells + 1));
+  for (int64_t g = 0; g <= a.cells; ++g) {
+    a.pos[static_cast<size_t>(g)] = mc::GridPosition(g - 1, r);
+    a.sample[static_cast<size_t>(g)] = mc::SampleIndex(g - 1, n, r);
+  }
+  return a;
+}
+
+// The cut edges of a cube index, each once, in the order in which its
+// triangles first use them: the order of the cell-by-cell weld calls.
+struct EdgeOrder {
+  int count = 0;
+  int edges[12] = {};
+};
+
+const std::array<EdgeOrder, 256>& EdgeOrders() {
+  static const std::array<EdgeOrder, 256> orders = [] {
+    std::array<EdgeOrder, 256> o{};
+    for (int cube = 0; cube < 256; ++cube) {
+      int seen = 0;
+      for (int t = 0; MC_TRI_TABLE[cube][t] != -1; ++t) {
+        const int e = MC_TRI_TABLE[cube][t];
+        if (seen & (1 << e)) continue;
+        seen |= 1 << e;
+        o[static_cast<size_t>(cube)].edges[o[static_cast<size_t>(cube)].count++] = e;
+      }
+    }
+    return o;
+  }();
+  return orders;
+}
+
+struct Query {
+  Vector3f q; // scaled edge point
+  int32_t kx; // weld bucket
+  int32_t ky;
+};
+
+// A slab of consecutive cell layers, classified and interpolated by one
+// thread, welded later in order.
+struct Chunk {
+  int64_t layer0 = 0;
+  int64_t layer1 = 0;
+  std::vector<Query> queries;        // distinct edge points in first-use order
+  std::vector<size_t> layerStart;    // query index where each layer begins, plus the end
+  std::vector<int32_t> refs;         // three per table triangle: query, or external (< 0)
+  std::vector<int32_t> topIds;       // queries of edges 4..7 of the last layer, per cell
+  std::vector<int32_t> vertexOf;     // weld result per query
+  int64_t keptTriangles = 0;
+  int64_t firstTriangle = 0;
+};
+
+// Field values of one grid plane and the face codes of its cells (bit 0..3:
+// corners (i,j), (i+1,j), (i+1,j+1), (i,j+1) below the level).
+struct Plane {
+  std::vector<float> val;
+  std::vector<uint8_t> below;
+  std::vector<uint8_t> face;
+};
+
+class Extractor {
+public:
+  explicit Extractor(const MarchingCubesInput& in)
+      : m_in(in), m_x(MakeAxis(in.resolution[0], in.nx)), m_y(MakeAxis(in.resolution[1], in.ny)),
+        m_z(MakeAxis(in.resolution[2], in.nz)) {
+    m_gx = m_x.cells + 1;
+    m_gy = m_y.cells + 1;
+    if (m_x.cells * m_y.cells * 4 >= std::numeric_limits<int32_t>::max())
+      throw std::length_error("marching cubes: grid plane too large");
+  }
+
+  void Run(std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>& triangles);
+
+private:
+  void FillPlane(int64_t gk, Plane& p) const;
+  void ProcessChunk(Chunk& c) const;
+  void Weld(std::vector<Vector3f>& positions);
+  int32_t ResolveRef(size_t chunk, int32_t ref) const;
+
+  const MarchingCubesInput& m_in;
+  Axis m_x, m_y, m_z;
+  int64_t m_gx = 0;
+  int64_t m_gy = 0;
+  std::vector<Chunk> m_chunks;
+};
+
+void Extractor::FillPlane(int64_t gk, Plane& p) const {
+  const size_t n = static_cast<size_t>(m_gx * m_gy);
+  p.val.resize(n);
+  p.below.resize(n);
+  p.face.resize(static_cast<size_t>(m_x.cells * m_y.cells));
+  const int64_t sz = m_z.sample[static_cast<size_t>(gk)];
+  for (int64_t gj = 0; gj < m_gy; ++gj) {
+    float* row = &p.val[static_cast<size_t>(gj * m_gx)];
+    const int64_t sy = m_y.sample[static_cast<size_t>(gj)];
+    if (sz < 0 || sy < 0) {
+      std::fill(row, row + m_gx, 0.0f);
+      continue;
+    }
+    const int16_t* base = m_in.field + (sz * m_in.ny + sy) * m_in.nx;
+    for (int64_t gi = 0; gi < m_gx; ++gi) {
+      const int64_t sx = m_x.sample[static_cast<size_t>(gi)];
+      row[gi] = sx >= 0 ? static_cast<float>(base[sx]) : 0.0f;
+    }
+  }
+  const float iso = m_in.isoLevel;
+  for (size_t k = 0; k < n; ++k) p.below[k] = p.val[k] < iso ? 1 : 0;
+  for (int64_t cj = 0; cj < m_y.cells; ++cj) {
+    const uint8_t* b0 = &p.below[static_cast<size_t>(cj * m_gx)];
+    const uint8_t* b1 = b0 + m_gx;
+    uint8_t* f = &p.face[static_cast<size_t>(cj * m_x.cells)];
+    for (int64_t ci = 0; ci < m_x.cells; ++ci)
+      f[ci] = static_cast<uint8_t>(b0[ci] | (b0[ci + 1] << 1) | (b1[ci + 1] << 2) | (b1[ci] << 3));
+  }
+}
+
+// Which cell first evaluates each cut edge (cells in z, y, x order; a grid
+// edge evaluated in both directions counts once per direction):
+// - edges 4..7 (top face) and 10 are first used by the cell itself; the
+//   bottom edges 0..3 were edges 4..7 of the cell below, except in the first
+//   layer;
+// - the vertical edges 8, 9, 11 were edge 10 of a neighbour in the same layer
+//   (8: the cell at -x-y, else 11 of the cell at -y, else 9 of the cell at
+//   -x), except at the low x/y borders.
+void Extractor::ProcessChunk(Chunk& c) const {
+  const int64_t cx = m_x.cells, cy = m_y.cells;
+  const auto& orders = EdgeOrders();
+  const size_t cellsPerPlane = static_cast<size_t>(cx * cy);
+  Plane bottom, top;
+  FillPlane(c.layer0, bottom);
+  std::vector<int32_t> prevTop(cellsPerPlane * 4, -1), curTop(cellsPerPlane * 4, -1);
+  std::vector<std::array<int32_t, 3>> rowPrev(static_cast<size_t>(cx)), rowCur(static_cast<size_t>(cx));
+  const float iso = m_in.isoLevel;
+  const Vector3f scale = m_in.scale;
+
+  auto fail = [] { throw std::logic_error("marching cubes: inconsistent edge reference"); };
+
+  for (int64_t layer = c.layer0; layer < c.layer1; ++layer) {
+    FillPlane(layer + 1, top);
+    const size_t layerStart = c.queries.size();
+    const size_t prevLayerStart = c.layerStart.empty() ? 0 : c.layerStart.back();
+    c.layerStart.push_back(layerStart);
+    const bool externalBelow = layer == c.layer0 && layer > 0;
+    for (int64_t cj = 0; cj < cy; ++cj) {
+      std::swap(rowPrev, rowCur);
+      const uint8_t* fb = &bottom.face[static_cast<size_t>(cj * cx)];
+      const uint8_t* ft = &top.face[static_cast<size_t>(cj * cx)];
+      for (int64_t ci = 0; ci < cx; ++ci) {
+        const int cube = fb[ci] | (ft[ci] << 4);
+        if (cube == 0 || cube == 255) continue;
+        const size_t cell = static_cast<size_t>(cj * cx + ci);
+        int32_t ref[12];
+        const EdgeOrder& order = orders[static_cast<size_t>(cube)];
+        for (int k = 0; k < order.count; ++k) {
+          const int e = order.edges[k];
+          bool emit;
+          if (e >= 4 && e <= 7)
+            emit = true;
+          else if (e < 4)
+            emit = layer == 0;
+          else if (e == 10)
+            emit = true;
+          else if (e == 9)
+            emit = cj == 0;
+          else if (e == 11)
+            emit = ci == 0;
+          else
+            emit = ci == 0 && cj == 0;
+          if (emit) {
+            const int a = MC_EDGE_CORNERS[e][0], b = MC_EDGE_CORNERS[e][1];
+            const int64_t ai = ci + MC_CORNER_OFFSET[a][0], aj = cj + MC_CORNER_OFFSET[a][1];
+            const int64_t bi = ci + MC_CORNER_OFFSET[b][0], bj = cj + MC_CORNER_OFFSET[b][1];
+            const Plane& pa = MC_CORNER_OFFSET[a][2] ? top : bottom;
+            const Plane& pb = MC_CORNER_OFFSET[b][2] ? top : bottom;
+            const Vector3f posA(m_x.pos[static_cast<size_t>(ai)], m_y.pos[static_cast<size_t>(aj)],
+                                m_z.pos[static_cast<size_t>(layer + MC_CORNER_OFFSET[a][2])]);
+            const Vector3f posB(m_x.pos[static_cast<size_t>(bi)], m_y.pos[static_cast<size_t>(bj)],
+                                m_z.pos[static_cast<size_t>(layer + MC_CORNER_OFFSET[b][2])]);
+            const float va = pa.val[static_cast<size_t>(aj * m_gx + ai)];
+            const float vb = pb.val[static_cast<size_t>(bj * m_gx + bi)];
+            const Vector3f q = mc::InterpolateEdge(posA, posB, va, vb, iso).Scaled(scale);
+            if (c.queries.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+              throw std::length_error("marching cubes: too many edge points");
+            ref[e] = static_cast<int32_t>(c.queries.size());
+            c.queries.push_back(Query{q, mc::WeldKey(q.x), mc::WeldKey(q.y)});
+            continue;
+          }
+          int32_t r;
+          if (e < 4) {
+            if (externalBelow) {
+              ref[e] = -static_cast<int32_t>(1 + cell * 4 + static_cast<size_t>(e));
+              continue;
+            }
+            r = prevTop[cell * 4 + static_cast<size_t>(e)];
+            if (r < 0 || static_cast<size_t>(r) < prevLayerStart || static_cast<size_t>(r) >= layerStart) fail();
+          } else {
+            if (e == 8)
+              r = (ci > 0 && cj > 0) ? rowPrev[static_cast<size_t>(ci - 1)][1]
+                  : cj > 0           ? rowPrev[static_cast<size_t>(ci)][2]
+                                     : rowCur[static_cast<size_t>(ci - 1)][0];
+            else if (e == 9)
+              r = rowPrev[static_cast<size_t>(ci)][1];
+            else // e == 11
+              r = rowCur[static_cast<size_t>(ci - 1)][1];
+            if (r < 0 || static_cast<size_t>(r) < layerStart || static_cast<size_t>(r) >= c.queries.size()) fail();
+          }
+          ref[e] = r;
+        }
+        const int* row = MC_TRI_TABLE[cube];
+        for (int t = 0; row[t] != -1; ++t) c.refs.push_back(ref[row[t]]);
+        const int mask = MC_EDGE_TABLE[cube];
+        for (int e = 4; e < 8; ++e)
+          curTop[cell * 4 + static_cast<size_t>(e - 4)] = (mask >> e) & 1 ? ref[e] : -1;
+        std::array<int32_t, 3>& side = rowCur[static_cast<size_t>(ci)];
+        side[0] = (mask >> 9) & 1 ? ref[9] : -1;
+        side[1] = (mask >> 10) & 1 ? ref[10] : -1;
+        side[2] = (mask >> 11) & 1 ? ref[11] : -1;
+      }
+      // Cells of this row that were not active keep entries of an older
+      // row; no later cell refers to them (an inactive cell has no cut edge).
+    }
+    std::swap(bottom, top);
+    std::swap(prevTop, curTop);
+  }
+  c.layerStart.push_back(c.queries.size());
+  c.topIds = std::move(prevTop);
+}
+
+// Bucket heads and tails of the vertices created in one cell layer, keyed by
+// the weld bucket; open addressing, cleared by a stamp.
+class LayerBuckets {
+public:
+  struct Slot {
+    uint64_t key = 0;
+    int32_t head = -1;
+    int32_t tail = -1;
+    uint32_t stamp = 0;
+  };
+
+  void Reset(size_t entries) {
+    size_t cap = 16;
+    while (cap < entries * 2) cap *= 2;
+    if (cap > m_slots.size()) {
+      m_slots.assign(cap, Slot{});
+      m_stamp = 0;
+    }
+    m_mask = m_slots.size() - 1;
+    if (++m_stamp == 0) {
+      for (Slot& s : m_slots) s.stamp = 0;
+      m_stamp = 1;
+    }
+  }
+
+  Slot* Find(uint64_t key) {
+    for (size_t i = Hash(key);; i = (i + 1) & m_mask) {
+      Slot& s = m_slots[i];
+      if (s.stamp != m_stamp) return nullptr;
+      if (s.key == key) return &s;
+    }
+  }
+
+  Slot& FindOrInsert(uint64_t key) {
+    for (size_t i = Hash(key);; i = (i + 1) & m_mask) {
+      Slot& s = m_slots[i];
+      if (s.stamp != m_stamp) {
+        s.key = key;
+        s.head = s.tail = -1;
+        s.stamp = m_stamp;
+        return s;
+      }
+      if (s.key == key) return s;
+    }
+  }
+
+private:
+  size_t Hash(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & m_mask; }
+
+  std::vector<Slot> m_slots;
+  size_t m_mask = 0;
+  uint32_t m_stamp = 0;
+};
+
+void Extractor::Weld(std::vector<Vector3f>& positions) {
+  const float tol = mc::WeldTolerance(m_in.resolution[0]);
+  std::vector<int32_t> next;
+  size_t total = 0, largestLayer = 0;
+  for (const Chunk& c : m_chunks) {
+    total += c.queries.size();
+    for (size_t l = 0; l + 1 < c.layerStart.size(); ++l)
+      largestLayer = std::max(largestLayer, c.layerStart[l + 1] - c.layerStart[l]);
+  }
+  positions.clear();
+  positions.reserve(total / 2 + 16);
+  next.reserve(total / 2 + 16);
+  LayerBuckets prev, cur;
+  prev.Reset(largestLayer);
+  cur.Reset(largestLayer);
+  for (Chunk& c : m_chunks) {
+    c.vertexOf.resize(c.queries.size());
+    for (size_t l = 0; l + 1 < c.layerStart.size(); ++l) {
+      std::swap(prev, cur);
+      cur.Reset(largestLayer);
+      for (size_t qi = c.layerStart[l]; qi < c.layerStart[l + 1]; ++qi) {
+        const Query& qr = c.queries[qi];
+        const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(qr.kx)) << 32) | static_cast<uint32_t>(qr.ky);
+        int32_t v = -1;
+        if (const LayerBuckets::Slot* s = prev.Find(key)) {
+          for (int32_t u = s->head; u >= 0; u = next[static_cast<size_t>(u)])
+            if (mc::WeldMatches(positions[static_cast<size_t>(u)], qr.q, tol)) {
+              v = u;
+              break;
+            }
+        }
+        if (v < 0) {
+          LayerBuckets::Slot& s = cur.FindOrInsert(key);
+          for (int32_t u = s.head; u >= 0; u = next[static_cast<size_t>(u)])
+            if (mc::WeldMatches(positions[static_cast<size_t>(u)], qr.q, tol)) {
+              v = u;
+              break;
+            }
+          if (v < 0) {
+            if (positions.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+              throw std::length_error("marching cubes: too many vertices");
+            v = static_cast<int32_t>(positions.size());
+            positions.push_back(qr.q);
+            next.push_back(-1);
+            if (s.tail < 0)
+              s.head = v;
+            else
+              next[static_cast<size_t>(s.tail)] = v;
+            s.tail = v;
+          }
+        }
+        c.vertexOf[qi] = v;
+      }
+    }
+  }
+}
+
+int32_t Extractor::ResolveRef(size_t chunk, int32_t ref) const {
+  const Chunk& c = m_chunks[chunk];
+  if (ref >= 0) return c.vertexOf[static_cast<size_t>(ref)];
+  const Chunk& below = m_chunks[chunk - 1];
+  const size_t idx = static_cast<size_t>(-(static_cast<int64_t>(ref) + 1));
+  const int32_t q = below.topIds[idx];
+  if (q < 0 || static_cast<size_t>(q) < below.layerStart[below.layerStart.size() - 2])
+    throw std::logic_error("marching cubes: inconsistent edge reference");
+  return below.vertexOf[static_cast<size_t>(q)];
+}
+
+void Extractor::Run(std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>& triangles) {
+  const int64_t layers = m_z.cells;
+  const int threads = std::max(1, ParallelThreadCount());
+  const int64_t chunkCount = std::min<int64_t>(layers, static_cast<int64_t>(threads) * 4);
+  m_chunks.resize(static_cast<size_t>(chunkCount));
+  for (int64_t k = 0; k < chunkCount; ++k) {
+    m_chunks[static_cast<size_t>(k)].layer0 = layers * k / chunkCount;
+    m_chunks[static_cast<size_t>(k)].layer1 = layers * (k + 1) / chunkCount;
+  }
+
+  // Chunks are handed out dynamically; each is written by one thread only.
+  std::atomic<int64_t> nextChunk{0};
+  ParallelFor(0, std::min<int64_t>(threads, chunkCount), [&](int64_t, int64_t) {
+    for (int64_t k; (k = nextChunk.fetch_add(1)) < chunkCount;) ProcessChunk(m_chunks[static_cast<size_t>(k)]);
+  });
+
+  std::vector<Vector3f> positions;
+  Weld(positions);
+
+  ParallelFor(0, chunkCount, [&](int64_t lo, int64_t hi) {
+    for (int64_t k = lo; k < hi; ++k) {
+      Chunk& c = m_chunks[static_cast<size_t>(k)];
+      int64_t kept = 0;
+      for (size_t t = 0; t < c.refs.size(); t += 3) {
+        const int32_t a = ResolveRef(static_cast<size_t>(k), c.refs[t]);
+        const int32_t b = ResolveRef(static_cast<size_t>(k), c.refs[t + 1]);
+        const int32_t d = ResolveRef(static_cast<size_t>(k), c.refs[t + 2]);
+        if (a != b && b != d && a != d) ++kept;
+      }
+      c.keptTriangles = kept;
+    }
+  });
+  int64_t triangleCount = 0;
+  for (Chunk& c : m_chunks) {
+    c.firstTriangle = triangleCount;
+    triangleCount += c.keptTriangles;
+  }
+  if (triangleCount >= std::numeric_limits<int32_t>::max())
+    throw std::length_error("marching cubes: too many triangles");
+
+  vertices.clear();
+  vertices.resize(positions.size());
+  triangles.clear();
+  triangles.resize(static_cast<size_t>(triangleCount));
+  ParallelFor(
+      0, static_cast<int64_t>(positions.size()),
+      [&](int64_t lo, int64_t hi) {
+        for (int64_t v = lo; v < hi; ++v) vertices[static_cast<size_t>(v)].m_pos = positions[static_cast<size_t>(v)];
+      },
+      1 << 14);
+  ParallelFor(0, chunkCount, [&](int64_t lo, int64_t hi) {
+    for (int64_t k = lo; k < hi; ++k) {
+      const Chunk& c = m_chunks[static_cast<size_t>(k)];
+      size_t out = static_cast<size_t>(c.firstTriangle);
+      for (size_t t = 0; t < c.refs.size(); t += 3) {
+        const int32_t a = ResolveRef(static_cast<size_t>(k), c.refs[t]);
+        const int32_t b = ResolveRef(static_cast<size_t>(k), c.refs[t + 1]);
+        const int32_t d = ResolveRef(static_cast<size_t>(k), c.refs[t + 2]);
+        if (a == b || b == d || a == d) continue;
+        MeshTriangle& tri = triangles[out++];
+        tri.m_v[0] = a;
+        tri.m_v[1] = b;
+        tri.m_v[2] = d;
+      }
+    }
+  });
+}
+
+} // namespace
+
+bool MarchingCubesGridSupported(const MarchingCubesInput& in) {
+  // The layer-by-layer weld needs every grid plane spacing to exceed the weld
+  // tolerance by a wide margin, rounding of the positions included.
+  const float tol = mc::WeldTolerance(in.resolution[0]);
+  const float s[3] = {in.scale.x, in.scale.y, in.scale.z};
+  for (int a = 0; a < 3; ++a) {
+    const double scale = std::fabs(static_cast<double>(s[a]));
+    const double r = in.resolution[a];
+    const double spacing = scale / r;
+    const double slop = 1e-5 * scale * (1.0 + 2.0 / r);
+    if (!(spacing > 16.0 * tol + slop)) return false;
+  }
+  return true;
+}
+
+void ExtractMarchingCubes(const MarchingCubesInput& in, std::vector<MeshVertex>& vertices,
+                          std::vector<MeshTriangle>& triangles) {
+  Extractor(in).Run(vertices, triangles);
+}

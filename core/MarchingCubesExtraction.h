@@ -1,0 +1,41 @@
+// The parallel marching-cubes extraction behind SurfaceMesh::MarchingCubes.
+//
+// It gives exactly the mesh of the cell-by-cell walk (same vertices in the
+// same order, same triangles, same dropped triangles), for any thread count:
+// - cells are classified and their edge points interpolated on all cores, in
+//   slabs of cell layers; each grid edge is interpolated once per direction
+//   in which the cells evaluate it (an identical point always welds to the
+//   vertex its first occurrence welded to);
+// - the points are then welded in cell order. Welding only joins points
+//   closer than the tolerance, so a point can only meet vertices of its own
+//   and the previous cell layer; two small bucket tables (one per layer)
+//   replace the whole weld map with the same bucket order.
+// Grids too fine for that (tolerance near the plane spacing) are left to the
+// cell-by-cell walk: see MarchingCubesGridSupported.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/MeshVertex.h"
+#include "core/Vector3f.h"
+
+struct MarchingCubesInput {
+  const int16_t* field = nullptr; // nx*ny*nz values, x fastest
+  int nx = 0;
+  int ny = 0;
+  int nz = 0;
+  float resolution[3] = {0.0f, 0.0f, 0.0f};
+  Vector3f scale;
+  float isoLevel = 0.0f;
+};
+
+// True when the grid planes lie far enough apart (relative to the weld
+// tolerance) for the layer-by-layer welding. Parameters must be valid.
+bool MarchingCubesGridSupported(const MarchingCubesInput& in);
+
+// Replaces vertices and triangles with the extracted surface. Vertices get
+// m_pos only; triangles m_v only. Parameters must be valid and the grid
+// supported.
+void ExtractMarchingCubes(const MarchingCubesInput& in, std::vector<MeshVertex>& vertices,
+                          std::vector<MeshTriangle>& triangles);

@@ -1,0 +1,224 @@
+#include "core/StlWriter.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+#include "core/SurfaceMesh.h"
+
+namespace {
+
+const char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                           "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                           "8081828384858687888990919293949596979899";
+
+// Decimal digits of v at out, returns the length.
+size_t WriteUnsigned(unsigned __int128 v, char* out) {
+  char tmp[48];
+  size_t n = 0;
+  while (v >= 100) {
+    const unsigned r = static_cast<unsigned>(v % 100);
+    v /= 100;
+    tmp[n++] = kDigitPairs[2 * r + 1];
+    tmp[n++] = kDigitPairs[2 * r];
+  }
+  if (v >= 10) {
+    const unsigned r = static_cast<unsigned>(v);
+    tmp[n++] = kDigitPairs[2 * r + 1];
+    tmp[n++] = kDigitPairs[2 * r];
+  } else {
+    tmp[n++] = static_cast<char>('0' + static_cast<unsigned>(v));
+  }
+  for (size_t k = 0; k < n; ++k) out[k] = tmp[n - 1 - k];
+  return n;
+}
+
+size_t WriteUnsigned64(uint64_t v, char* out) {
+  char tmp[24];
+  size_t n = 0;
+  while (v >= 100) {
+    const unsigned r = static_cast<unsigned>(v % 100);
+    v /= 100;
+    tmp[n++] = kDigitPairs[2 * r + 1];
+    tmp[n++] = kDigitPairs[2 * r];
+  }
+  if (v >= 10) {
+    tmp[n++] = kDigitPairs[2 * v + 1];
+    tmp[n++] = kDigitPairs[2 * v];
+  } else {
+    tmp[n++] = static_cast<char>('0' + v);
+  }
+  for (size_t k = 0; k < n; ++k) out[k] = tmp[n - 1 - k];
+  return n;
+}
+
+// The integer part, '.', and the six decimals of r / 10^6.
+template <typename U> size_t WriteScaled(U r, char* out) {
+  const U whole = r / 1000000u;
+  unsigned frac = static_cast<unsigned>(r % 1000000u);
+  size_t n;
+  if constexpr (sizeof(U) == 8)
+    n = WriteUnsigned64(whole, out);
+  else
+    n = WriteUnsigned(whole, out);
+  out[n++] = '.';
+  for (int k = 5; k >= 0; k -= 2) {
+    const unsigned pair = frac % 100;
+    frac /= 100;
+    out[n + static_cast<size_t>(k)] = kDigitPairs[2 * pair + 1];
+    out[n + static_cast<size_t>(k) - 1] = kDigitPairs[2 * pair];
+  }
+  return n + 6;
+}
+
+} // namespace
+
+size_t FormatFixed6(float value, char* out) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const bool negative = (bits >> 31) != 0;
+  const int exponentField = static_cast<int>((bits >> 23) & 0xFF);
+  const uint32_t fraction = bits & 0x7FFFFF;
+  size_t n = 0;
+  if (negative) out[n++] = '-';
+  if (exponentField == 0xFF) {
+    std::memcpy(out + n, fraction ? "nan" : "inf", 3);
+    return n + 3;
+  }
+  // value = m * 2^e exactly; m < 2^24, so m * 10^6 < 2^44.
+  const uint64_t m = exponentField == 0 ? fraction : (fraction | 0x800000u);
+  const int e = exponentField == 0 ? -149 : exponentField - 150;
+  const uint64_t scaled = m * 1000000u;
+  if (e >= 0) {
+    if (e <= 19) return n + WriteScaled<uint64_t>(scaled << e, out + n);
+    if (e <= 83) return n + WriteScaled<unsigned __int128>(static_cast<unsigned __int128>(scaled) << e, out + n);
+    // Beyond 2^107: the standard library's exact fixed formatting.
+    const auto res = std::to_chars(out + n, out + kFixed6MaxLength, static_cast<double>(value < 0 ? -value : value),
+                                   std::chars_format::fixed, 6);
+    return static_cast<size_t>(res.ptr - out);
+  }
+  const int s = -e;
+  uint64_t r = 0;
+  if (s < 45) {
+    // Round half to even on the exact quotient, as printf does.
+    r = scaled >> s;
+    const uint64_t rest = scaled & ((uint64_t{1} << s) - 1);
+    const uint64_t half = uint64_t{1} << (s - 1);
+    if (rest > half || (rest == half && (r & 1))) ++r;
+  }
+  return n + WriteScaled<uint64_t>(r, out + n);
+}
+
+namespace {
+
+// A file descriptor with a large output buffer; every failure sticks.
+class BufferedFile {
+public:
+  BufferedFile(const std::string& path, bool append) : m_data(std::make_unique_for_overwrite<char[]>(kCapacity)) {
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+    m_fd = ::open(path.c_str(), flags, 0666);
+    m_ok = m_fd >= 0;
+  }
+  ~BufferedFile() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  BufferedFile(const BufferedFile&) = delete;
+  BufferedFile& operator=(const BufferedFile&) = delete;
+
+  bool Ok() const { return m_ok; }
+  // Room for `n` (at most kCapacity) more characters at the returned pointer;
+  // Commit tells where the written text ends.
+  char* Reserve(size_t n) {
+    if (m_size + n > kCapacity) Flush();
+    return m_data.get() + m_size;
+  }
+  void Commit(const char* end) { m_size = static_cast<size_t>(end - m_data.get()); }
+  void Append(const char* text, size_t n) {
+    char* p = Reserve(n);
+    std::memcpy(p, text, n);
+    Commit(p + n);
+  }
+  void Flush() {
+    const char* p = m_data.get();
+    size_t left = m_size;
+    while (m_ok && left > 0) {
+      const ssize_t w = ::write(m_fd, p, left);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        m_ok = false;
+        break;
+      }
+      p += w;
+      left -= static_cast<size_t>(w);
+    }
+    m_size = 0;
+  }
+  bool Close() {
+    Flush();
+    if (m_fd >= 0) {
+      if (::close(m_fd) != 0) m_ok = false;
+      m_fd = -1;
+    }
+    return m_ok;
+  }
+
+private:
+  static constexpr size_t kCapacity = size_t{8} << 20;
+  std::unique_ptr<char[]> m_data;
+  size_t m_size = 0;
+  int m_fd = -1;
+  bool m_ok = false;
+};
+
+char* PutLiteral(char* p, const char* text, size_t n) {
+  std::memcpy(p, text, n);
+  return p + n;
+}
+
+char* PutTriple(char* p, float a, float b, float c) {
+  p += FormatFixed6(a, p);
+  *p++ = ' ';
+  p += FormatFixed6(b, p);
+  *p++ = ' ';
+  p += FormatFixed6(c, p);
+  *p++ = '\n';
+  return p;
+}
+
+} // namespace
+
+bool WriteMeshSTL(std::string path, const SurfaceMesh& mesh, float mmPerUnit, bool append) {
+  const size_t nv = mesh.m_vertices.size();
+  for (const MeshTriangle& t : mesh.m_triangles)
+    for (int k = 0; k < 3; ++k)
+      if (t.m_v[k] < 0 || static_cast<size_t>(t.m_v[k]) >= nv) return false;
+
+  BufferedFile file(path, append);
+  if (!file.Ok()) return false;
+  if (!append) file.Append("solid rzmesh\n", 13);
+  constexpr size_t kFacetMax = 13 + 11 + 3 * (7 + 3 * kFixed6MaxLength + 3) + 8 + 9 + 3 * kFixed6MaxLength + 3;
+  for (const MeshTriangle& t : mesh.m_triangles) {
+    const Vector3f& a = mesh.m_vertices[static_cast<size_t>(t.m_v[0])].m_orgPos;
+    const Vector3f& b = mesh.m_vertices[static_cast<size_t>(t.m_v[1])].m_orgPos;
+    const Vector3f& c = mesh.m_vertices[static_cast<size_t>(t.m_v[2])].m_orgPos;
+    Vector3f n = (b - a).Cross(c - a);
+    n.Normalize();
+    char* start = file.Reserve(kFacetMax);
+    char* p = start;
+    p = PutLiteral(p, "facet normal ", 13);
+    p = PutTriple(p, n.x, n.y, n.z);
+    p = PutLiteral(p, "outer loop\n", 11);
+    for (const Vector3f* v : {&a, &b, &c}) {
+      p = PutLiteral(p, "vertex ", 7);
+      p = PutTriple(p, v->x * mmPerUnit, v->y * mmPerUnit, v->z * mmPerUnit);
+    }
+    p = PutLiteral(p, "endloop\nendfacet\n", 17);
+    file.Commit(p);
+    if (!file.Ok()) return false;
+  }
+  return file.Close();
+}

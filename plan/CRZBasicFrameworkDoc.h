@@ -1,0 +1,317 @@
+// CRZBasicFrameworkDoc: the one document of the planner and the state that
+// every part of it shares: the case (two CT volumes, the tetrahedral models,
+// the slicer, the generated surfaces), the plan (lower-border plane, cutting
+// planes, fibula segments, reference and cut points, measurements, vessel
+// path), the analysis records, and most of the state of the two 3-D views.
+// The views, the control panel, the planning objects and the analysis worker
+// read and write its members directly: the member list is their contract.
+//
+// Ownership: created once per process on the heap (std::make_unique: the
+// contour array alone is 768 KiB) and never copied. It owns the volumes,
+// models, slicer, centre line and buffers; m_pMainView and the case graphics
+// are not owned.
+//
+// Threads: the user-interface thread and at most one analysis worker.
+// m_analysisLock serialises every analysis pass with the plan edits and
+// result reads of the user-interface thread; the flags the worker tests
+// without the lock are atomic. Whoever stops the worker does so holding no
+// lock.
+//
+// Positions are mandible model units unless a member says mm.
+#pragma once
+
+#include <atomic>
+#include <cfloat>
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/BufferHolder.h"
+#include "core/CTVolume.h"
+#include "core/ContourFile.h"
+#include "core/Matrix4x4.h"
+#include "core/SurfaceMesh.h"
+#include "core/TetraModel.h"
+#include "core/Trackball.h"
+#include "core/Vector3f.h"
+#include "plan/AnalysisMutex.h"
+#include "plan/CaseGraphics.h"
+#include "plan/CuttingPlane.h"
+#include "plan/FibulaSegment.h"
+#include "plan/MandiblePlane.h"
+#include "plan/MeasureTool.h"
+#include "plan/PlanView.h"
+#include "plan/SegmentScanData.h"
+#include "plan/ShapeAnalyzer.h"
+#include "plan/VesselPath.h"
+#include "plan/WindowGeometry.h"
+
+class GLTextRenderer;
+class VolumeSlicer;
+
+// Interaction modes (m_interactionMode).
+constexpr int INTERACTION_NONE = 0;
+constexpr int INTERACTION_ADJUST_MANDIBLE_PLANE = 1;
+constexpr int INTERACTION_DEFINE_CUTTING_PLANE = 2;
+constexpr int INTERACTION_ROTATE_SEGMENT_END = 3;
+constexpr int INTERACTION_MEASURE_LENGTH = 4;
+
+// Which 3-D view draws next (m_renderTurn).
+constexpr int RENDER_TURN_MAIN = 1;
+constexpr int RENDER_TURN_FEATURE = 2;
+
+// The commands the document handles (OnCommand).
+constexpr int ID_OPEN_RAW_DATA = 32789;
+constexpr int ID_OPEN_PROFILE = 32790;
+constexpr int ID_SAVE_PROFILE_AS = 32791;
+constexpr int ID_LINK_NEIGHBOR_SEGMENT = 32796;
+constexpr int ID_UNLINK_NEIGHBOR_SEGMENT = 32797;
+constexpr int ID_LINK_CUTTING_PLANE = 32798;
+constexpr int ID_UNLINK_CUTTING_PLANE = 32799;
+
+// Slice limits of the settings file's [Performance] section.
+constexpr int MAX_SLICE_COUNT = 4096;
+constexpr int DEFAULT_HQ_SLICES = 4096;
+constexpr int DEFAULT_HS_SLICES = 2048;
+
+// Slots of the per-segment arrays (scan records, segment matrices); a plan
+// uses at most three. Cut points (two per segment), joints and models.
+constexpr int SEGMENT_SLOTS = 6;
+constexpr int MAX_CUT_POINTS = 6;
+constexpr int MAX_JOINTS = 4;
+constexpr int MODEL_COUNT = 5;
+
+// The main window's title with the profile name.
+constexpr const char* TITLE_PREFIX = "Trelvan - Current Profile Name : ";
+
+class CRZBasicFrameworkDoc {
+public:
+  // Reads the slice counts from the settings file (g_strSettingsIni).
+  CRZBasicFrameworkDoc();
+  // Stops the worker, saves the profile when a case is loaded, frees the case.
+  ~CRZBasicFrameworkDoc();
+  CRZBasicFrameworkDoc(const CRZBasicFrameworkDoc&) = delete;
+  CRZBasicFrameworkDoc& operator=(const CRZBasicFrameworkDoc&) = delete;
+
+  // ---- Application seams ----
+
+  // The graphics of a case (not owned; nullptr restores the null graphics).
+  // Set by the application once both views have their contexts, before any
+  // load; must outlive the loaded case.
+  void SetCaseGraphics(CaseGraphics* graphics);
+  CaseGraphics& GetCaseGraphics() const { return *m_pCaseGraphics; }
+
+  // True from a successful LoadCase until destruction. Unlike m_bCaseReady it
+  // is not cleared while the fibula view draws or the save-as dialog is open.
+  bool IsCaseLoaded() const { return m_bCaseLoaded.load(); }
+
+  // An information box, shown after the release when the calling thread
+  // holds m_analysisLock (user-interface thread only).
+  void ShowMessage(const std::string& text) { m_analysisLock.ShowMessage(text); }
+
+  // ---- Framework entry points and commands ----
+
+  // The framework's open step with a file name: loads it as a mandible raw file.
+  bool OnOpenDocument(const std::string& path);
+  // Runs the handler of one of the seven command ids; false for any other id.
+  bool OnCommand(int id);
+  void OnOpenMandibleRawData();
+  void OnOpenProfile();
+  void OnSaveProfileAs();
+  // Context-menu commands on the selected segment end; they do nothing yet.
+  void OnLinkNeighborSegment();
+  void OnUnlinkNeighborSegment();
+  void OnLinkCuttingPlane();
+  void OnUnlinkCuttingPlane();
+
+  // Main-view base orientation from the images of the view's x, y and z
+  // axes: the inverse of the matrix whose rows are the normalised axes, or
+  // that matrix itself when it cannot be inverted (the result is false then).
+  bool SetViewOrientation(Vector3f a, Vector3f b, Vector3f c);
+
+  // ---- Case loading ----
+
+  // Loads the case of the folder of path: path is the mandible raw file
+  // (bProfile false; the profile is the folder's profile.txt) or a profile in
+  // the case folder (bProfile true). False when a case is already loaded or
+  // any required file is missing or refused, or memory runs out; the document
+  // is then exactly as before (no path, no volume, no buffer set). On success
+  // the title shows the profile name and the case stays loaded for the
+  // document's lifetime. Call with no lock held.
+  bool LoadCase(const std::string& path, bool bProfile);
+  // Joins the two view contexts and sets up the shader program in both
+  // (through the case graphics). Always true.
+  bool ShareGLContexts();
+  // Re-reads models 1 to 4 from modelFile and brings them into mandible model
+  // units (fibula space). Needs both volumes.
+  void LoadSegmentModels(const std::string& modelFile);
+  // Clears the segment plan; the offsets and the segment count stay. The
+  // caller holds m_analysisLock once a worker may run.
+  void ResetSegments();
+  // Fills m_pFibulaCentreLine (one entry per slice of volume, already
+  // allocated), m_firstFibulaSlice and m_lastFibulaSlice; normalised volume
+  // coordinates.
+  void ComputeFibulaCentreLine(const CTVolume& volume);
+  // Reads contour.txt into m_contourPoints (at most MAX_CONTOUR_POINTS); a
+  // file that cannot be opened leaves the points as they are.
+  void ReadContour(const std::string& path);
+
+  // ---- Profile (profile path in its ".txt" form) ----
+
+  // Rebuilds the plan from the profile. Never fails for a missing or partial
+  // file. Called by LoadCase before the case is marked loaded, no lock held.
+  bool LoadProfile(const std::string& profilePath);
+  // Writes the current plan to the profile; write failures are not reported.
+  bool SaveProfile(const std::string& profilePath);
+
+  // ---- Analysis worker ----
+
+  // Starts the worker when none exists: sets m_bWorkerRun and runs
+  // AnalysisThreadProc on a new thread. A thread that cannot be started
+  // leaves m_pWorkerThread null (the next start tries again).
+  void StartAnalysisWorker();
+  // Clears m_bWorkerRun, waits for the worker to return and forgets it. The
+  // caller must not hold m_analysisLock (the worker may be waiting for it).
+  void StopAnalysisWorker();
+
+  // ---- Members: the shared state ----
+
+  int m_interactionMode = INTERACTION_NONE;
+  int m_viewport[4] = {0, 0, 0, 0};
+  double m_modelviewMatrix[16] = {};
+  double m_projectionMatrix[16] = {};
+  ShapeAnalyzer m_analyzer{this};
+  MeasureTool m_measureTool{this};
+  std::atomic<int64_t> m_lastEditTime{0};  // performance-counter ticks
+  std::atomic<int64_t> m_perfFrequency{0}; // ticks per second
+  int m_hqSliceCount = DEFAULT_HQ_SLICES;
+  int m_hsSliceCount = DEFAULT_HS_SLICES;
+  MandiblePlane m_mandiblePlane;
+  std::vector<CuttingPlane> m_cuttingPlanes;
+  int m_selectedCuttingPlane = -1;
+  int m_bCuttingPlaneAdjust = 0;
+  SegmentScanData m_segmentScans[SEGMENT_SLOTS];
+  SegmentScanData m_spanScans[SEGMENT_SLOTS];
+  std::unique_ptr<std::thread> m_pWorkerThread; // null when no worker runs
+  std::atomic<bool> m_bWorkerRun{false};
+  Matrix4x4 m_segmentMatrices[SEGMENT_SLOTS];
+  Matrix4x4 m_segmentInverseMatrices[SEGMENT_SLOTS];
+  BufferHolder m_fibulaErrorVolume;     // int16 per fibula voxel, published
+  BufferHolder m_fibulaErrorVolumeWork; // int16, painted by the shape-error pass
+  BufferHolder m_fibulaErrorMask;       // uint8 per fibula voxel, published
+  BufferHolder m_fibulaErrorMaskWork;   // uint8, painted by the pass
+  bool m_bErrorVolumeChanged = false;
+  int m_useErrorMask = 1;
+  bool m_bWheelMovesSegmentEnd = false;
+  float m_maxErrorThreshold = 5.0f; // mm
+  Vector3f m_mandibleBoxCentre;
+  bool m_bShowVectors = false;
+  bool m_bShowPartialSurface = false;
+  bool m_bShowError = true;
+  std::atomic<bool> m_bShapeErrorEnabled{false};
+  std::atomic<bool> m_bErrorRefreshPending{false};
+  bool m_bShowSegmentEndPlanes = true;
+  bool m_bShowMandiblePlane = true;
+  bool m_bShowCuttingPlanes = true;
+  ForeignPtr<GLTextRenderer> m_textRenderer = NullForeignPtr<GLTextRenderer>(); // set by the main view
+  std::string m_caseFolder;                                                     // with trailing '/'
+  std::string m_scratchPath;
+  std::string m_modelFilePath;
+  std::string m_profilePath; // ".txt" form
+  std::string m_contourPath;
+  // A case is loaded and may be drawn and analysed; cleared for short spells
+  // (fibula view drawing, save-as dialog). See IsCaseLoaded.
+  std::atomic<bool> m_bCaseReady{false};
+  bool m_bShowNodes = false;
+  bool m_bShowLines = false;
+  bool m_bShowSurface = false;
+  int m_renderTurn = RENDER_TURN_MAIN;
+  float m_frameRate = 0.0f; // frames per second
+  // The views' window and context handles, opaque here; stored by the views
+  // for their case graphics.
+  void* m_hMainDC = nullptr;
+  void* m_hMainRC = nullptr;
+  void* m_hFeatureDC = nullptr;
+  void* m_hFeatureRC = nullptr;
+  Matrix4x4 m_viewOrientation;
+  Vector3f m_mainEyeDir{0.0f, 1.0f, 0.0f};
+  Vector3f m_featureEyeDir{0.0f, 1.0f, 0.0f};
+  float m_mainZoom = 1.0f;
+  float m_featureZoom = 1.0f;
+  Vector3f m_mainPan;
+  Vector3f m_mainPanStart; // pan at drag start
+  Vector3f m_featurePan;
+  Vector3f m_featurePanStart;
+  Trackball m_mainTrackball;
+  Trackball m_featureTrackball;
+  float m_mandibleOpacity = 0.1f;
+  float m_fibulaOpacity = 1.0f;
+  bool m_bMainPickValid = false;
+  bool m_bFeaturePickValid = false;
+  bool m_bMouseInMainView = false;
+  bool m_bMouseInFeatureView = false;
+  MousePosition m_mainMousePos;
+  MousePosition m_featureMousePos;
+  Vector3f m_mainPickPoint;
+  Vector3f m_featurePickPoint;
+  bool m_bRightDrag = false;
+  bool m_bLeftDrag = false;
+  bool m_bMiddleDrag = false;
+  WindowPoint m_leftPressPos;
+  WindowPoint m_rightPressPos;
+  WindowPoint m_middlePressPos;
+  std::unique_ptr<CTVolume> m_pMandibleVolume;
+  std::unique_ptr<CTVolume> m_pFibulaVolume;
+  // 0 mandible, 1 fibula of the fibula view, 2-4 segment models on the mandible.
+  std::unique_ptr<TetraModel> m_pModels[MODEL_COUNT];
+  ForeignPtr<VolumeSlicer> m_pSlicer = NullForeignPtr<VolumeSlicer>();
+  SurfaceMesh m_fibulaSurface;
+  SurfaceMesh m_mandibleSurface;
+  SurfaceMesh m_guideMesh;
+  PlanView* m_pMainView = nullptr; // registered by the main view, not owned
+  std::vector<FibulaSegment> m_segments;
+  int m_selectedSegment = -1;
+  int m_selectedSegmentEnd = -1;
+  bool m_bShowSpanHits = false;
+  bool m_bShowBorderCurve = false;
+  bool m_bShowPreopGrid = false;
+  std::string m_analysisReport;
+  float m_fibulaBoxRange[6] = {FLT_MAX, -FLT_MAX, FLT_MAX, -FLT_MAX, FLT_MAX, -FLT_MAX};
+  int m_fibulaVoxelRange[6] = {INT_MAX, INT_MIN, INT_MAX, INT_MIN, INT_MAX, INT_MIN};
+  VesselPath m_vesselPath;
+  bool m_bSegmentsArranged = false;
+  int m_mandibleRefPointCount = 0;
+  Vector3f m_mandibleRefPoints[MAX_JOINTS];
+  Vector3f m_mandibleRefNormals[MAX_JOINTS];
+  Vector3f m_mandibleRefPlanePoints[MAX_JOINTS];
+  int m_cutPointCount = 0;
+  Vector3f m_cutPoints[MAX_CUT_POINTS];
+  Vector3f m_cutNormals[MAX_CUT_POINTS];
+  Matrix4x4 m_cutMatrices[MAX_CUT_POINTS];
+  std::vector<Matrix4x4> m_cutMatrixHistory[MAX_CUT_POINTS];
+  // One point per fibula slice, mandible model units.
+  std::unique_ptr<Vector3f[]> m_pFibulaCentreLine;
+  int m_firstFibulaSlice = 0;
+  int m_lastFibulaSlice = 0;
+  int m_segmentCount = 2;
+  int m_selectedPlaneHandle = -1;
+  int m_historyIndex = 0;
+  float m_firstSegmentOffset = 75.0f; // mm
+  float m_secondSegmentGap = 25.0f;   // mm
+  float m_thirdSegmentGap = 25.0f;    // mm
+  Vector3f m_contourPoints[MAX_CONTOUR_POINTS];
+  int m_contourPointCount = 0;
+  bool m_bContourChanged = false;
+  float m_contourDrawScale = 0.0f;
+  AnalysisMutex m_analysisLock;
+
+private:
+  // Frees the volumes, models, slicer and centre line.
+  void ReleaseCaseData();
+
+  CaseGraphics* m_pCaseGraphics;
+  std::atomic<bool> m_bCaseLoaded{false};
+};

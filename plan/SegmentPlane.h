@@ -1,0 +1,33 @@
+// SegmentPlane: one end plane of a fibula segment: a cutting plane (point and
+// normal = where that end is placed on the mandible) with its owner segment,
+// its link to the facing end of a neighbour, its fit to a cutting plane, and
+// the edit matrix with its history from which the current point and normal
+// are recomputed. Mandible model units.
+//
+// Copied by value with its history. m_pSegment is a non-owning back pointer,
+// set once the segment list has its final size.
+#pragma once
+
+#include <vector>
+
+#include "core/Matrix4x4.h"
+#include "core/Vector3f.h"
+#include "plan/CuttingPlane.h"
+
+class FibulaSegment;
+
+class SegmentPlane : public CuttingPlane {
+public:
+  SegmentPlane(CRZBasicFrameworkDoc* doc, PlanView* view) : CuttingPlane(doc, view) {}
+
+  FibulaSegment* m_pSegment = nullptr;
+  int m_linkedSegment = -1;                            // neighbour segment linked to this end, -1 none
+  int m_linkedEnd = -1;                                // its end, 0 or 1
+  int m_fitCutPlane = -1;                              // cutting plane this end is fitted to, -1 none
+  Vector3f m_initialPoint;                             // base point; the point is this plus the matrix's translation
+  Vector3f m_initialNormal;                            // base normal
+  Matrix4x4 m_matrix;                                  // edit matrix: rotation block, translation in elements 3, 7, 11
+  std::vector<Matrix4x4> m_matrixHistory{Matrix4x4()}; // one entry per committed step
+  Vector3f m_initialRefPoint;                          // fibula cut point of this end at arrangement
+  Vector3f m_initialRefNormal;                         // fibula cut normal of this end at arrangement
+};

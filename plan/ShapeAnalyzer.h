@@ -1,0 +1,52 @@
+// ShapeAnalyzer: the state of the shape analysis held by the document
+// (m_analyzer): the lower-border curve and its samples, the pre-operative
+// partial surface and the whole-mandible scan record, and the state of the
+// automatic search of a segment end. This type holds the data only; the
+// passes that fill it run in the analysis module, which the document reaches
+// through AnalysisHooks. Lengths are mm where a field says so, positions
+// mandible model units.
+#pragma once
+
+#include <vector>
+
+#include "core/Vector3f.h"
+#include "plan/CurveSample.h"
+#include "plan/SearchCandidate.h"
+#include "plan/SegmentScanData.h"
+
+class CRZBasicFrameworkDoc;
+
+// Decision of a search step that found no better position.
+constexpr int AUTOSEARCH_NO_IMPROVEMENT = -100;
+
+class ShapeAnalyzer {
+public:
+  explicit ShapeAnalyzer(CRZBasicFrameworkDoc* doc) : m_pDoc(doc) {}
+  ShapeAnalyzer(const ShapeAnalyzer&) = delete;
+  ShapeAnalyzer& operator=(const ShapeAnalyzer&) = delete;
+
+  CRZBasicFrameworkDoc* m_pDoc; // owner, not owned
+  bool m_bCurveReady = false;
+  std::vector<Vector3f> m_borderCurve;
+  std::vector<CurveSample> m_curveSamples;
+  bool m_bSurfaceDone = false;
+  SegmentScanData m_scan;
+  bool m_bAutoSearchRunning = false;
+  int m_searchStep = 0;
+  int m_targetSearchStep = 100;
+  int m_candidateIndex = 0;
+  Vector3f m_basePlanePoint;
+  Vector3f m_basePlaneNormal;
+  SearchCandidate m_baseCandidate;
+  SearchCandidate m_candidates[4];
+  float m_samplingMm = 0.5f; // mm
+  int m_pendingCandidate = -1;
+  int m_appliedCandidate = -1;
+  int m_decision = -1;
+  int m_lastDecision = -1;
+  float m_weightA = 1.0f;
+  float m_weightB = 3.0f;
+  float m_weightC = 0.0f;
+  float m_exsertLimit = 2.0f; // mm
+  bool m_bDrawDetail = true;
+};

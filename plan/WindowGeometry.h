@@ -1,0 +1,25 @@
+// Window-space records shared by the document, the planning objects and the
+// views: integer window points and rectangles (pixels, y counted downwards
+// from the top of the client area unless a field says otherwise) and the
+// float mouse position the views pick with.
+#pragma once
+
+struct WindowPoint {
+  int x = 0;
+  int y = 0;
+  bool operator==(const WindowPoint&) const = default;
+};
+
+struct WindowRect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+};
+
+struct MousePosition {
+  float x = 0.0f;
+  float y = 0.0f;
+};

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FakeUserInterface.h"
+#include "TinyCaseTree.h"
+#include "plan/AnalysisHooks.h"
+#include "plan/CRZBasicFrameworkDoc.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Worker turns that count themselves and, like a pass, take the analysis
+// lock to write a result the user-interface thread reads under it.
+class CountingHooks : public AnalysisHooks {
+public:
+  CountingHooks() { m_previous = SetAnalysisHooks(this); }
+  ~CountingHooks() override { SetAnalysisHooks(m_previous); }
+
+  void WorkerTurn(CRZBasicFrameworkDoc& doc, int64_t&) override {
+    {
+      std::lock_guard<AnalysisMutex> lock(doc.m_analysisLock);
+      ++doc.m_analyzer.m_searchStep;
+    }
+    if (!watchedFile.empty() && fs::exists(watchedFile)) fileSeenWhileRunning = true;
+    if (std::this_thread::get_id() == mainThread) ranOnMainThread = true;
+    ++turns;
+    std::this_thread::sleep_for(1ms);
+  }
+  void ComputeLowerBorderCurve(CRZBasicFrameworkDoc&) override {}
+  void ComputePreopSurface(CRZBasicFrameworkDoc&) override {}
+
+  std::atomic<int> turns{0};
+  std::atomic<bool> ranOnMainThread{false};
+  std::atomic<bool> fileSeenWhileRunning{false};
+  std::string watchedFile;
+  const std::thread::id mainThread = std::this_thread::get_id();
+
+private:
+  AnalysisHooks* m_previous = nullptr;
+};
+
+void WaitForTurns(const CountingHooks& h, int n) {
+  for (int i = 0; i < 2000 && h.turns.load() < n; ++i) std::this_thread::sleep_for(1ms);
+}
+
+} // namespace
+
+// Start only when no worker exists; stop clears the run flag, joins and
+// forgets the thread; a new start makes exactly one new worker. The user-
+// interface thread's reads under the lock race with nothing.
+TEST(AnalysisWorker, StartStopProtocol) {
+  CountingHooks hooks;
+  auto doc = std::make_unique<CRZBasicFrameworkDoc>();
+  doc->StopAnalysisWorker(); // none running: nothing to do
+  EXPECT_FALSE(doc->m_pWorkerThread);
+
+  doc->StartAnalysisWorker();
+  ASSERT_TRUE(doc->m_pWorkerThread);
+  const std::thread* first = doc->m_pWorkerThread.get();
+  doc->StartAnalysisWorker();
+  EXPECT_EQ(doc->m_pWorkerThread.get(), first);
+  EXPECT_TRUE(doc->m_bWorkerRun.load());
+  WaitForTurns(hooks, 3);
+  for (int i = 0; i < 20; ++i) {
+    std::lock_guard<AnalysisMutex> lock(doc->m_analysisLock);
+    EXPECT_GE(doc->m_analyzer.m_searchStep, 0);
+  }
+  doc->StopAnalysisWorker();
+  EXPECT_FALSE(doc->m_pWorkerThread);
+  EXPECT_FALSE(doc->m_bWorkerRun.load());
+  const int after = hooks.turns.load();
+  EXPECT_GE(after, 3);
+  std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(hooks.turns.load(), after) << "the worker outlived its stop";
+
+  doc->StartAnalysisWorker();
+  WaitForTurns(hooks, after + 2);
+  EXPECT_GT(hooks.turns.load(), after);
+  EXPECT_FALSE(hooks.ranOnMainThread.load());
+  doc.reset(); // the destructor stops the running worker
+  const int final = hooks.turns.load();
+  std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(hooks.turns.load(), final);
+}
+
+// Without installed hooks the stand-in worker waits without work and stops
+// promptly.
+TEST(AnalysisWorker, StandInStopsPromptly) {
+  auto doc = std::make_unique<CRZBasicFrameworkDoc>();
+  doc->StartAnalysisWorker();
+  std::this_thread::sleep_for(5ms);
+  const auto t0 = std::chrono::steady_clock::now();
+  doc->StopAnalysisWorker();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 500ms);
+  EXPECT_FALSE(doc->m_pWorkerThread);
+}
+
+// Closing with a case: the worker is stopped before the profile is saved,
+// and the profile is saved. Closing without one writes nothing.
+TEST(AnalysisWorker, DestructionStopsTheWorkerThenSaves) {
+  TinyCaseTree tree;
+  FakeUserInterface ui;
+  CountingHooks hooks;
+  const std::string profile = tree.CaseFolder() + "profile.ini";
+  hooks.watchedFile = profile;
+  {
+    auto doc = std::make_unique<CRZBasicFrameworkDoc>();
+    doc->StartAnalysisWorker();
+    WaitForTurns(hooks, 2);
+  }
+  EXPECT_FALSE(fs::exists(profile)) << "no case, no profile";
+  {
+    auto doc = std::make_unique<CRZBasicFrameworkDoc>();
+    ASSERT_TRUE(doc->LoadCase(tree.RawPath(), false));
+    doc->StartAnalysisWorker();
+    WaitForTurns(hooks, hooks.turns.load() + 3);
+    doc->m_bCaseReady = false; // as while the fibula view draws: still a loaded case
+  }
+  EXPECT_TRUE(fs::exists(profile));
+  EXPECT_FALSE(hooks.fileSeenWhileRunning.load());
+}
+
+// A message raised while the analysis lock is held waits for the release;
+// raised without the lock it shows at once. Messages keep their order.
+TEST(AnalysisMutex, MessagesUnderTheLockWaitForTheRelease) {
+  FakeUserInterface ui;
+  auto doc = std::make_unique<CRZBasicFrameworkDoc>();
+  doc->ShowMessage("now");
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"now"});
+  EXPECT_FALSE(doc->m_analysisLock.HeldByThisThread());
+  {
+    std::unique_lock<AnalysisMutex> lock(doc->m_analysisLock);
+    EXPECT_TRUE(doc->m_analysisLock.HeldByThisThread());
+    bool heldElsewhere = true;
+    std::thread([&] { heldElsewhere = doc->m_analysisLock.HeldByThisThread(); }).join();
+    EXPECT_FALSE(heldElsewhere);
+    doc->ShowMessage("first");
+    doc->ShowMessage("second");
+    EXPECT_EQ(ui.messages.size(), 1u);
+  }
+  EXPECT_EQ(ui.messages, (std::vector<std::string>{"now", "first", "second"}));
+  EXPECT_FALSE(doc->m_analysisLock.HeldByThisThread());
+  { std::lock_guard<AnalysisMutex> lock(doc->m_analysisLock); }
+  EXPECT_EQ(ui.messages.size(), 3u) << "a message is shown once";
+}

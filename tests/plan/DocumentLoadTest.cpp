@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CommaLocale.h"
+#include "FakeUserInterface.h"
+#include "RecordingCaseGraphics.h"
+#include "TinyCaseTree.h"
+#include "plan/CRZBasicFrameworkDoc.h"
+#include "tools/casegen/CaseGeometry.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kTitle = "Trelvan - Current Profile Name : ";
+
+// Everything a load sets is still in its constructed state.
+void ExpectNoCase(const CRZBasicFrameworkDoc& d) {
+  EXPECT_FALSE(d.IsCaseLoaded());
+  EXPECT_FALSE(d.m_bCaseReady.load());
+  EXPECT_TRUE(d.m_caseFolder.empty());
+  EXPECT_TRUE(d.m_scratchPath.empty());
+  EXPECT_TRUE(d.m_modelFilePath.empty());
+  EXPECT_TRUE(d.m_profilePath.empty());
+  EXPECT_TRUE(d.m_contourPath.empty());
+  EXPECT_FALSE(d.m_pMandibleVolume);
+  EXPECT_FALSE(d.m_pFibulaVolume);
+  for (const auto& m : d.m_pModels) EXPECT_FALSE(m);
+  EXPECT_FALSE(d.m_pSlicer);
+  EXPECT_FALSE(d.m_pFibulaCentreLine);
+  EXPECT_EQ(d.m_mandibleBoxCentre, Vector3f());
+  EXPECT_TRUE(d.m_fibulaErrorVolume.Empty());
+  EXPECT_TRUE(d.m_fibulaErrorVolumeWork.Empty());
+  EXPECT_TRUE(d.m_fibulaErrorMask.Empty());
+  EXPECT_TRUE(d.m_fibulaErrorMaskWork.Empty());
+  for (const SegmentScanData& r : d.m_segmentScans) {
+    EXPECT_FALSE(r.m_pHits);
+    EXPECT_FALSE(r.m_pHitMask);
+  }
+  EXPECT_EQ(d.m_contourPointCount, 0);
+}
+
+template <class T> bool AllZero(const T* p, int64_t n) {
+  for (int64_t i = 0; i < n; ++i)
+    if (p[i] != 0) return false;
+  return true;
+}
+
+// One tiny case loaded once, shared by the tests that only look at it.
+class LoadedTinyCase : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    s_tree = std::make_unique<TinyCaseTree>();
+    s_ui = std::make_unique<FakeUserInterface>();
+    s_graphics = std::make_unique<RecordingCaseGraphics>();
+    s_doc = std::make_unique<CRZBasicFrameworkDoc>();
+    s_doc->SetCaseGraphics(s_graphics.get());
+    s_loaded = s_doc->LoadCase(s_tree->RawPath(), false);
+  }
+  static void TearDownTestSuite() {
+    s_doc.reset();
+    s_graphics.reset();
+    s_ui.reset();
+    s_tree.reset();
+  }
+  void SetUp() override { ASSERT_TRUE(s_loaded); }
+
+  static inline std::unique_ptr<TinyCaseTree> s_tree;
+  static inline std::unique_ptr<FakeUserInterface> s_ui;
+  static inline std::unique_ptr<RecordingCaseGraphics> s_graphics;
+  static inline std::unique_ptr<CRZBasicFrameworkDoc> s_doc;
+  static inline bool s_loaded = false;
+};
+
+} // namespace
+
+TEST_F(LoadedTinyCase, PathsTitleAndGraphicsOrder) {
+  const CRZBasicFrameworkDoc& d = *s_doc;
+  const std::string folder = s_tree->CaseFolder();
+  EXPECT_TRUE(d.IsCaseLoaded());
+  EXPECT_TRUE(d.m_bCaseReady.load());
+  EXPECT_EQ(d.m_caseFolder, folder);
+  EXPECT_EQ(d.m_profilePath, folder + "profile.txt");
+  EXPECT_EQ(d.m_contourPath, folder + "contour.txt");
+  EXPECT_EQ(d.m_modelFilePath, s_tree->Root() + "bin/../object.mvr");
+  ASSERT_EQ(s_ui->titles.size(), 1u);
+  EXPECT_EQ(s_ui->titles[0], kTitle + "profile");
+  EXPECT_TRUE(s_ui->messages.empty());
+
+  const std::vector<std::string> expected = {
+      "ShareContexts", "CreateSlicer", "Intensity 0",       "Gradient 0",       "Lut 0",    "Intensity 1",
+      "Gradient 1",    "Lut 1",        "Error 256x256x256", "Mask 256x256x256", "ErrorLut", "CopyMainState"};
+  EXPECT_EQ(s_graphics->log, expected);
+  EXPECT_TRUE(d.m_pSlicer);
+  EXPECT_TRUE(s_graphics->maskZero);
+  EXPECT_TRUE(s_graphics->errorZero);
+  // The error scale runs from red (hue 0) to blue (hue 240), opaque; a full
+  // colour level is 255/256, which scales to the byte 254.
+  ASSERT_EQ(s_graphics->errorLut.size(), 256u * 4);
+  const std::vector<uint8_t> red = {254, 0, 0, 255}, blue = {0, 0, 254, 255};
+  EXPECT_EQ(std::vector<uint8_t>(s_graphics->errorLut.begin(), s_graphics->errorLut.begin() + 4), red);
+  EXPECT_EQ(std::vector<uint8_t>(s_graphics->errorLut.end() - 4, s_graphics->errorLut.end()), blue);
+  for (int k = 0; k < 256; ++k) EXPECT_EQ(s_graphics->errorLut[4 * k + 3], 255) << k;
+}
+
+TEST_F(LoadedTinyCase, VolumesBoxAndCentreLine) {
+  const CRZBasicFrameworkDoc& d = *s_doc;
+  const casegen::TinyExpectations e = casegen::ComputeTinyExpectations();
+  for (const CTVolume* v : {d.m_pMandibleVolume.get(), d.m_pFibulaVolume.get()}) {
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->m_nx, 256);
+    EXPECT_EQ(v->m_ny, 256);
+    EXPECT_EQ(v->m_nz, 256);
+    EXPECT_TRUE(v->m_pLut);
+  }
+  const CTVolume& man = *d.m_pMandibleVolume;
+  const CTVolume& fib = *d.m_pFibulaVolume;
+  EXPECT_FLOAT_EQ(man.m_maxExtent, e.mandibleMaxExtent);
+  EXPECT_FLOAT_EQ(fib.m_maxExtent, e.fibulaMaxExtent);
+  EXPECT_FLOAT_EQ(man.m_normExtent.z, e.mandibleNormExtent[2]);
+  EXPECT_FLOAT_EQ(fib.m_normExtent.x, e.fibulaNormExtent[0]);
+
+  EXPECT_NEAR(d.m_mandibleBoxCentre.x, e.mandibleBoxCentre[0], 1e-6);
+  EXPECT_NEAR(d.m_mandibleBoxCentre.y, e.mandibleBoxCentre[1], 1e-6);
+  EXPECT_NEAR(d.m_mandibleBoxCentre.z, e.mandibleBoxCentre[2], 1e-6);
+
+  // The centre line is in mandible model units: normalised fibula
+  // coordinates times the fibula's extents over the mandible's largest.
+  EXPECT_EQ(d.m_firstFibulaSlice, e.fibulaFirstSlice);
+  EXPECT_EQ(d.m_lastFibulaSlice, e.fibulaLastSlice);
+  ASSERT_TRUE(d.m_pFibulaCentreLine);
+  const float ratio = e.fibulaMaxExtent / e.mandibleMaxExtent;
+  for (int k : {e.fibulaFirstSlice, e.fibulaLastSlice - 1}) {
+    const Vector3f p = d.m_pFibulaCentreLine[k];
+    EXPECT_NEAR(p.x, e.fibulaCentreX * e.fibulaNormExtent[0] * ratio, 1e-5) << k;
+    EXPECT_NEAR(p.y, e.fibulaCentreY * e.fibulaNormExtent[1] * ratio, 1e-5) << k;
+    EXPECT_NEAR(p.z, (k / 255.0f - 0.5f) * e.fibulaNormExtent[2] * ratio, 1e-5) << k;
+  }
+  ASSERT_GT(e.fibulaFirstSlice, 0);
+  ASSERT_LT(e.fibulaLastSlice, 255);
+  EXPECT_EQ(d.m_pFibulaCentreLine[e.fibulaFirstSlice - 1], Vector3f());
+  EXPECT_EQ(d.m_pFibulaCentreLine[e.fibulaLastSlice], Vector3f());
+}
+
+TEST_F(LoadedTinyCase, ModelsBuffersAndContour) {
+  const CRZBasicFrameworkDoc& d = *s_doc;
+  const casegen::TinyExpectations e = casegen::ComputeTinyExpectations();
+  // The unit box model, scaled to the mandible box (model 0) and to the
+  // fibula box in mandible units (models 1-4).
+  auto maxZ = [](const TetraModel& m) {
+    float z = -1e9f;
+    for (const MeshVertex& v : m.m_pVertices) z = std::max(z, v.m_pos.z);
+    return z;
+  };
+  for (const auto& m : d.m_pModels) ASSERT_TRUE(m && m->m_nVertex == 8);
+  EXPECT_FLOAT_EQ(maxZ(*d.m_pModels[0]), 0.5f * e.mandibleNormExtent[2]);
+  const float ratio = e.fibulaMaxExtent / e.mandibleMaxExtent;
+  for (int k = 1; k < 5; ++k) EXPECT_FLOAT_EQ(maxZ(*d.m_pModels[k]), 0.5f * e.fibulaNormExtent[2] * ratio) << k;
+
+  const int64_t n = int64_t{256} * 256 * 256;
+  ASSERT_EQ(d.m_fibulaErrorVolume.SizeBytes(), 2 * n);
+  ASSERT_EQ(d.m_fibulaErrorVolumeWork.SizeBytes(), 2 * n);
+  ASSERT_EQ(d.m_fibulaErrorMask.SizeBytes(), n);
+  ASSERT_EQ(d.m_fibulaErrorMaskWork.SizeBytes(), n);
+  for (const BufferHolder* b :
+       {&d.m_fibulaErrorVolume, &d.m_fibulaErrorVolumeWork, &d.m_fibulaErrorMask, &d.m_fibulaErrorMaskWork})
+    EXPECT_TRUE(AllZero(b->Bytes(), b->SizeBytes()));
+  for (const SegmentScanData& r : d.m_segmentScans) {
+    ASSERT_TRUE(r.m_pHits && r.m_pReconHits && r.m_pValidMask && r.m_pKeptMask && r.m_pHitMask);
+    EXPECT_EQ(r.m_pHits[SCAN_GRID_CELLS - 1].w, 0);
+    EXPECT_EQ(r.m_pReconHits[0].x, 0.0f);
+    EXPECT_EQ(r.m_pHitMask[SCAN_GRID_CELLS - 1], 0);
+    EXPECT_FALSE(r.m_pRayOut); // the analysis allocates it on first use
+  }
+  for (const SegmentScanData& r : d.m_spanScans) EXPECT_FALSE(r.m_pHits);
+
+  const std::vector<float> contour = casegen::ContourPoints();
+  EXPECT_EQ(d.m_contourPointCount, static_cast<int>(contour.size() / 3));
+  EXPECT_NEAR(d.m_contourPoints[0].x, contour[0], 1e-6);
+  EXPECT_NEAR(d.m_contourPoints[0].z, contour[2], 1e-6);
+  EXPECT_TRUE(d.m_bContourChanged);
+  EXPECT_FALSE(d.m_bSegmentsArranged);
+  EXPECT_EQ(d.m_historyIndex, 0);
+}
+
+// A second load of either kind is refused and changes nothing: paths, title,
+// volumes and graphics stay those of the first case.
+TEST_F(LoadedTinyCase, SecondLoadIsRefused) {
+  CRZBasicFrameworkDoc& d = *s_doc;
+  const CTVolume* man = d.m_pMandibleVolume.get();
+  const size_t calls = s_graphics->log.size();
+  const std::string profile = d.m_profilePath;
+  EXPECT_FALSE(d.LoadCase(s_tree->RawPath(), false));
+  EXPECT_FALSE(d.LoadCase(s_tree->CaseFolder() + "other.ini", true));
+  EXPECT_FALSE(d.OnOpenDocument(s_tree->RawPath()));
+  EXPECT_EQ(d.m_pMandibleVolume.get(), man);
+  EXPECT_EQ(d.m_profilePath, profile);
+  EXPECT_EQ(s_ui->titles.size(), 1u);
+  EXPECT_EQ(s_graphics->log.size(), calls);
+  EXPECT_TRUE(d.m_bCaseReady.load());
+}
+
+// Each broken input fails the load and leaves the document as constructed,
+// the title unset and the case folder untouched, also when the document is
+// destroyed afterwards.
+TEST(DocumentLoad, BrokenInputsFailCleanly) {
+  struct Break {
+    const char* what;
+    const char* file; // relative to the tree root
+    int sizeChange;   // 0: remove the file
+  };
+  const Break breaks[] = {
+      {"missing mandible header", "case/man.raw.txt", 0}, {"short mandible voxels", "case/man.raw", -1},
+      {"missing mandible table", "object.lut", 0},        {"missing fibula header", "case/fib.raw.txt", 0},
+      {"long fibula voxels", "case/fib.raw", +1},         {"missing fibula table", "fib.lut", 0},
+  };
+  for (const Break& b : breaks) {
+    SCOPED_TRACE(b.what);
+    TinyCaseTree tree;
+    const std::string file = tree.Root() + b.file;
+    if (b.sizeChange == 0)
+      fs::remove(file);
+    else
+      fs::resize_file(file, fs::file_size(file) + b.sizeChange);
+    const std::vector<std::string> before = tree.CaseFiles();
+    FakeUserInterface ui;
+    auto doc = std::make_unique<CRZBasicFrameworkDoc>();
+    EXPECT_FALSE(doc->LoadCase(tree.RawPath(), false));
+    ExpectNoCase(*doc);
+    doc.reset();
+    EXPECT_TRUE(ui.titles.empty());
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(tree.CaseFiles(), before) << "nothing may be written";
+  }
+}
+
+// A failed attempt leaves nothing that stops the next one.
+TEST(DocumentLoad, RetryAfterFailure) {
+  TinyCaseTree tree;
+  FakeUserInterface ui;
+  const std::string lut = tree.Root() + "fib.lut";
+  fs::rename(lut, lut + ".away");
+  auto doc = std::make_unique<CRZBasicFrameworkDoc>();
+  EXPECT_FALSE(doc->LoadCase(tree.RawPath(), false));
+  fs::rename(lut + ".away", lut);
+  EXPECT_TRUE(doc->LoadCase(tree.RawPath(), false));
+  EXPECT_TRUE(doc->IsCaseLoaded());
+  EXPECT_EQ(ui.titles, std::vector<std::string>{kTitle + "profile"});
+}
+
+// A profile opened from its case folder names the profile and the title;
+// one in a folder without the case fails with the message.
+TEST(DocumentLoad, OpenSavedProfile) {
+  TinyCaseTree tree;
+  FakeUserInterface ui;
+  {
+    auto doc = std::make_unique<CRZBasicFrameworkDoc>();
+    ui.fileReplies.push_back(tree.Root() + "plan2.ini"); // beside the case, not in it
+    doc->OnOpenProfile();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0], "Read file failed");
+    ExpectNoCase(*doc);
+
+    ui.fileReplies.push_back(tree.CaseFolder() + "plan2.ini");
+    doc->OnOpenProfile();
+    EXPECT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(doc->IsCaseLoaded());
+    EXPECT_EQ(doc->m_profilePath, tree.CaseFolder() + "plan2.ini");
+    ASSERT_EQ(ui.titles.size(), 1u);
+    EXPECT_EQ(ui.titles[0], kTitle + "plan2");
+    EXPECT_EQ(ui.fileDialogs[0], ".ini Trelvan Profile File (*.ini)|*.ini||");
+  }
+  // Closing saves to the opened profile, not to profile.ini.
+  EXPECT_TRUE(fs::exists(tree.CaseFolder() + "plan2.ini"));
+  EXPECT_FALSE(fs::exists(tree.CaseFolder() + "profile.ini"));
+}
+
+// Opening the raw data: cancel does nothing; a failed load says so.
+TEST(DocumentLoad, OpenRawDataCommand) {
+  TinyCaseTree tree;
+  FakeUserInterface ui;
+  auto doc = std::make_unique<CRZBasicFrameworkDoc>();
+  doc->OnOpenMandibleRawData(); // no reply queued: cancelled
+  EXPECT_TRUE(ui.messages.empty());
+  ASSERT_EQ(ui.fileDialogs.size(), 1u);
+  EXPECT_EQ(ui.fileDialogs[0], "man.raw Trelvan Image File |man.raw||");
+  ui.fileReplies.push_back(tree.Root() + "nowhere/man.raw");
+  doc->OnOpenMandibleRawData();
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"Read file failed"});
+  ExpectNoCase(*doc);
+}
+
+// Numbers of the header, lookup tables and contour file are read alike in a
+// decimal-comma locale.
+TEST(DocumentLoad, LoadsInADecimalCommaLocale) {
+  TinyCaseTree tree;
+  FakeUserInterface ui;
+  CommaLocale comma;
+  ASSERT_TRUE(comma.Active()) << "the decimal-comma locale could not be made";
+  auto doc = std::make_unique<CRZBasicFrameworkDoc>();
+  ASSERT_TRUE(doc->LoadCase(tree.RawPath(), false));
+  const casegen::TinyExpectations e = casegen::ComputeTinyExpectations();
+  EXPECT_FLOAT_EQ(doc->m_pMandibleVolume->m_maxExtent, e.mandibleMaxExtent);
+  EXPECT_FLOAT_EQ(doc->m_pFibulaVolume->m_maxExtent, e.fibulaMaxExtent);
+  EXPECT_NEAR(doc->m_mandibleBoxCentre.z, e.mandibleBoxCentre[2], 1e-6);
+  const std::vector<float> contour = casegen::ContourPoints();
+  EXPECT_EQ(doc->m_contourPointCount, static_cast<int>(contour.size() / 3));
+  EXPECT_NEAR(doc->m_contourPoints[1].y, contour[4], 1e-6);
+}
