@@ -127,6 +127,8 @@ public:
       m_stamp = 0;
     }
     m_mask = m_slots.size() - 1;
+    m_shift = 64;
+    for (size_t c = m_slots.size(); c > 1; c >>= 1) --m_shift;
     if (++m_stamp == 0) {
       for (Slot& s : m_slots) s.stamp = 0;
       m_stamp = 1;
@@ -155,10 +157,12 @@ public:
   }
 
 private:
-  size_t Hash(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & m_mask; }
+  // Fibonacci hashing: the top bits of the product depend on every key bit.
+  size_t Hash(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> m_shift); }
 
   std::vector<Slot> m_slots;
   size_t m_mask = 0;
+  int m_shift = 64;
   uint32_t m_stamp = 0;
 };
 
@@ -460,18 +464,35 @@ void Extractor::Run(std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>
   }
   const int64_t workers = std::min<int64_t>(threads, chunkCount);
   // Slabs are handed out dynamically; each is written by one thread only.
-  auto forEachChunk = [&](const std::function<void(size_t)>& body) {
+  // `extra` runs as one more job beside the slabs.
+  auto forEachChunk = [&](const std::function<void(size_t)>& body, const std::function<void()>& extra = nullptr) {
+    const int64_t jobs = chunkCount + (extra ? 1 : 0);
     std::atomic<int64_t> next{0};
-    ParallelFor(0, workers, [&](int64_t, int64_t) {
-      for (int64_t k; (k = next.fetch_add(1)) < chunkCount;) body(static_cast<size_t>(k));
+    ParallelFor(0, std::min<int64_t>(workers + (extra ? 1 : 0), jobs), [&](int64_t, int64_t) {
+      for (int64_t k; (k = next.fetch_add(1)) < jobs;) {
+        if (extra && k == 0)
+          extra();
+        else
+          body(static_cast<size_t>(k - (extra ? 1 : 0)));
+      }
     });
   };
 
   forEachChunk([&](size_t k) { ProcessChunk(m_chunks[k]); });
-  for (const Chunk& c : m_chunks)
+  size_t tableTriangles = 0;
+  for (const Chunk& c : m_chunks) {
+    tableTriangles += c.refs.size() / 3;
     for (size_t l = 0; l + 1 < c.layerStart.size(); ++l)
       m_largestLayer = std::max(m_largestLayer, c.layerStart[l + 1] - c.layerStart[l]);
-  forEachChunk([&](size_t k) { WeldChunk(k); });
+  }
+  if (tableTriangles >= static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+    throw std::length_error("marching cubes: too many triangles");
+  // Sizing the output lists is serial work: the triangle list is sized for
+  // every table triangle while the slabs are welded, the vertex list while
+  // the triangles are counted; welded-away triangles are trimmed at the end.
+  vertices.clear();
+  triangles.clear();
+  forEachChunk([&](size_t k) { WeldChunk(k); }, [&] { triangles.resize(tableTriangles); });
 
   // Vertex numbers: the slabs' new vertices in slab order.
   int64_t vertexCount = 0;
@@ -493,34 +514,23 @@ void Extractor::Run(std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>
     }
   }
 
-  forEachChunk([&](size_t k) {
-    Chunk& c = m_chunks[k];
-    int64_t kept = 0;
-    for (size_t t = 0; t < c.refs.size(); t += 3) {
-      const int32_t a = ResolveRef(k, c.refs[t]), b = ResolveRef(k, c.refs[t + 1]), d = ResolveRef(k, c.refs[t + 2]);
-      if (a != b && b != d && a != d) ++kept;
-    }
-    c.keptTriangles = kept;
-  });
+  forEachChunk(
+      [&](size_t k) {
+        Chunk& c = m_chunks[k];
+        int64_t kept = 0;
+        for (size_t t = 0; t < c.refs.size(); t += 3) {
+          const int32_t a = ResolveRef(k, c.refs[t]), b = ResolveRef(k, c.refs[t + 1]), d = ResolveRef(k, c.refs[t + 2]);
+          if (a != b && b != d && a != d) ++kept;
+        }
+        c.keptTriangles = kept;
+      },
+      [&] { vertices.resize(static_cast<size_t>(vertexCount)); });
   int64_t triangleCount = 0;
   for (Chunk& c : m_chunks) {
     c.firstTriangle = triangleCount;
     triangleCount += c.keptTriangles;
   }
-  if (triangleCount >= std::numeric_limits<int32_t>::max())
-    throw std::length_error("marching cubes: too many triangles");
-
-  // The two lists are sized side by side; then every slab writes its part.
-  vertices.clear();
-  triangles.clear();
-  ParallelFor(0, 2, [&](int64_t lo, int64_t hi) {
-    for (int64_t w = lo; w < hi; ++w) {
-      if (w == 0)
-        vertices.resize(static_cast<size_t>(vertexCount));
-      else
-        triangles.resize(static_cast<size_t>(triangleCount));
-    }
-  });
+  triangles.resize(static_cast<size_t>(triangleCount)); // trims; nothing to destroy
   forEachChunk([&](size_t k) {
     const Chunk& c = m_chunks[k];
     for (size_t v = 0; v < c.created.size(); ++v) vertices[static_cast<size_t>(c.firstVertex) + v].m_pos = c.created[v];
