@@ -89,7 +89,10 @@ struct Chunk {
   std::vector<Query> queries;     // distinct edge points in first-use order
   std::vector<size_t> layerStart; // query index where each layer begins, plus the end
   std::vector<int32_t> refs;      // three per table triangle: query, or external (< 0)
-  std::vector<int32_t> topIds;    // queries of edges 4..7 of the last layer, per cell
+  // Active cells of the last layer (ascending) and the queries of their
+  // edges 4..7 (-1 when not cut), for the next slab's bottom edges.
+  std::vector<size_t> topCells;
+  std::vector<std::array<int32_t, 4>> topQueries;
   // Weld result per query: the vertex (global index once resolved), or for a
   // point that welds to a vertex of the previous slab, -(1 + that slab's
   // query that created the vertex).
@@ -250,7 +253,6 @@ private:
   int64_t m_gy = 0;
   int32_t m_threshold = 0;
   uint8_t m_outsideBelow = 0;
-  size_t m_largestLayer = 0;
   std::vector<Chunk> m_chunks;
 };
 
@@ -269,8 +271,10 @@ void Extractor::FillPlane(int64_t gk, Plane& p) const {
     const int16_t* row = m_in.field + (sz * m_in.ny + sy) * m_in.nx;
     if (m_x.contiguous) {
       std::memset(b, m_outsideBelow, static_cast<size_t>(m_gx));
-      const int16_t* src = row + m_x.sample[static_cast<size_t>(m_x.runBegin)] - m_x.runBegin;
-      for (int64_t g = m_x.runBegin; g < m_x.runEnd; ++g) b[g] = src[g] < thr ? 1 : 0;
+      const int16_t* src = row + m_x.sample[static_cast<size_t>(m_x.runBegin)];
+      uint8_t* dst = b + m_x.runBegin;
+      const int64_t n = m_x.runEnd - m_x.runBegin;
+      for (int64_t g = 0; g < n; ++g) dst[g] = src[g] < thr ? 1 : 0;
     } else {
       for (int64_t g = 0; g < m_gx; ++g) {
         const int64_t sx = m_x.sample[static_cast<size_t>(g)];
@@ -299,9 +303,14 @@ void Extractor::ProcessChunk(Chunk& c) const {
   const int64_t cx = m_x.cells, cy = m_y.cells;
   const auto& orders = EdgeOrders();
   const size_t cellsPerPlane = static_cast<size_t>(cx * cy);
-  Plane bottom, top;
+  Plane bottom, upper;
   FillPlane(c.layer0, bottom);
-  std::vector<int32_t> prevTop(cellsPerPlane * 4, -1), curTop(cellsPerPlane * 4, -1);
+  // Queries of edges 4..7 per cell. A cell reads its bottom edges (the
+  // previous layer's entries) before it writes its top edges; a cell with a
+  // cut bottom edge had that edge cut as a top edge in the layer below, so
+  // it never reads an entry older than the previous layer.
+  std::vector<int32_t> top(cellsPerPlane * 4, -1);
+  std::vector<size_t> active;
   std::vector<std::array<int32_t, 3>> rowPrev(static_cast<size_t>(cx)), rowCur(static_cast<size_t>(cx));
   const float iso = m_in.isoLevel;
   const Vector3f scale = m_in.scale;
@@ -310,7 +319,8 @@ void Extractor::ProcessChunk(Chunk& c) const {
   auto fail = [] { throw std::logic_error("marching cubes: inconsistent edge reference"); };
 
   for (int64_t layer = c.layer0; layer < c.layer1; ++layer) {
-    FillPlane(layer + 1, top);
+    FillPlane(layer + 1, upper);
+    active.clear();
     const size_t layerStart = c.queries.size();
     const size_t prevLayerStart = c.layerStart.empty() ? 0 : c.layerStart.back();
     c.layerStart.push_back(layerStart);
@@ -318,7 +328,7 @@ void Extractor::ProcessChunk(Chunk& c) const {
     for (int64_t cj = 0; cj < cy; ++cj) {
       std::swap(rowPrev, rowCur);
       const uint8_t* fb = &bottom.face[static_cast<size_t>(cj * cx)];
-      const uint8_t* ft = &top.face[static_cast<size_t>(cj * cx)];
+      const uint8_t* ft = &upper.face[static_cast<size_t>(cj * cx)];
       for (int64_t ci = 0; ci < cx; ++ci) {
         if ((ci & 7) == 0 && ci + 8 <= cx) {
           // Skip eight cells at once when all lie on one side of the level.
@@ -374,7 +384,7 @@ void Extractor::ProcessChunk(Chunk& c) const {
               ref[e] = -static_cast<int32_t>(1 + cell * 4 + static_cast<size_t>(e));
               continue;
             }
-            r = prevTop[cell * 4 + static_cast<size_t>(e)];
+            r = top[cell * 4 + static_cast<size_t>(e)];
             if (r < 0 || static_cast<size_t>(r) < prevLayerStart || static_cast<size_t>(r) >= layerStart) fail();
           } else {
             if (e == 8)
@@ -392,8 +402,8 @@ void Extractor::ProcessChunk(Chunk& c) const {
         const int* row = MC_TRI_TABLE[cube];
         for (int t = 0; row[t] != -1; ++t) c.refs.push_back(ref[row[t]]);
         const int mask = MC_EDGE_TABLE[cube];
-        for (int e = 4; e < 8; ++e)
-          curTop[cell * 4 + static_cast<size_t>(e - 4)] = (mask >> e) & 1 ? ref[e] : -1;
+        for (int e = 4; e < 8; ++e) top[cell * 4 + static_cast<size_t>(e - 4)] = (mask >> e) & 1 ? ref[e] : -1;
+        active.push_back(cell);
         std::array<int32_t, 3>& side = rowCur[static_cast<size_t>(ci)];
         side[0] = (mask >> 9) & 1 ? ref[9] : -1;
         side[1] = (mask >> 10) & 1 ? ref[10] : -1;
@@ -402,11 +412,13 @@ void Extractor::ProcessChunk(Chunk& c) const {
       // Cells of this row that were not active keep entries of an older
       // row; no later cell refers to them (an inactive cell has no cut edge).
     }
-    std::swap(bottom, top);
-    std::swap(prevTop, curTop);
+    std::swap(bottom, upper);
   }
   c.layerStart.push_back(c.queries.size());
-  c.topIds = std::move(prevTop);
+  c.topCells = active;
+  c.topQueries.resize(active.size());
+  for (size_t a = 0; a < active.size(); ++a)
+    for (size_t e = 0; e < 4; ++e) c.topQueries[a][e] = top[active[a] * 4 + e];
 }
 
 // Welds one slab. Its first layer may weld to vertices of the previous slab's
@@ -417,7 +429,14 @@ void Extractor::ProcessChunk(Chunk& c) const {
 // farther than the tolerance, so they come out as in the real weld.
 void Extractor::WeldChunk(size_t k) {
   Chunk& c = m_chunks[k];
-  LayerWelder welder(mc::WeldTolerance(m_in.resolution[0]), m_largestLayer);
+  size_t largestLayer = 0;
+  for (size_t l = 0; l + 1 < c.layerStart.size(); ++l)
+    largestLayer = std::max(largestLayer, c.layerStart[l + 1] - c.layerStart[l]);
+  if (k > 0) {
+    const Chunk& below = m_chunks[k - 1];
+    largestLayer = std::max(largestLayer, below.queries.size() - below.layerStart[below.layerStart.size() - 2]);
+  }
+  LayerWelder welder(mc::WeldTolerance(m_in.resolution[0]), largestLayer);
   std::vector<size_t> replayCreator; // query of the previous slab that created each replayed vertex
   if (k > 0) {
     const Chunk& below = m_chunks[k - 1];
@@ -447,7 +466,9 @@ int32_t Extractor::ResolveRef(size_t chunk, int32_t ref) const {
   if (ref >= 0) return c.vertexOf[static_cast<size_t>(ref)];
   const Chunk& below = m_chunks[chunk - 1];
   const size_t idx = static_cast<size_t>(-(static_cast<int64_t>(ref) + 1));
-  const int32_t q = below.topIds[idx];
+  const auto it = std::lower_bound(below.topCells.begin(), below.topCells.end(), idx / 4);
+  if (it == below.topCells.end() || *it != idx / 4) throw std::logic_error("marching cubes: inconsistent edge reference");
+  const int32_t q = below.topQueries[static_cast<size_t>(it - below.topCells.begin())][idx % 4];
   if (q < 0 || static_cast<size_t>(q) < below.layerStart[below.layerStart.size() - 2])
     throw std::logic_error("marching cubes: inconsistent edge reference");
   return below.vertexOf[static_cast<size_t>(q)];
@@ -480,11 +501,7 @@ void Extractor::Run(std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>
 
   forEachChunk([&](size_t k) { ProcessChunk(m_chunks[k]); });
   size_t tableTriangles = 0;
-  for (const Chunk& c : m_chunks) {
-    tableTriangles += c.refs.size() / 3;
-    for (size_t l = 0; l + 1 < c.layerStart.size(); ++l)
-      m_largestLayer = std::max(m_largestLayer, c.layerStart[l + 1] - c.layerStart[l]);
-  }
+  for (const Chunk& c : m_chunks) tableTriangles += c.refs.size() / 3;
   if (tableTriangles >= static_cast<size_t>(std::numeric_limits<int32_t>::max()))
     throw std::length_error("marching cubes: too many triangles");
   // Sizing the output lists is serial work: the triangle list is sized for
