@@ -5,6 +5,8 @@
 // generator's repeated runs); "fresh" runs start from released lists.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include "BenchFields.h"
 #include "core/Parallel.h"
 
@@ -50,11 +52,15 @@ void BM_NoisyShellFresh(benchmark::State& state) { Run(state, Shell(), true); }
 void BM_Bone(benchmark::State& state) { Run(state, Bone(), false); }
 void BM_BoneFresh(benchmark::State& state) { Run(state, Bone(), true); }
 
+// The fastest of the repetitions: the machine is shared, and the minimum is
+// the figure least disturbed by other work.
+double MinOf(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
 } // namespace
 
-BENCHMARK(BM_NoisyShell)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_NoisyShellFresh)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Bone)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BoneFresh)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NoisyShell)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", MinOf);
+BENCHMARK(BM_NoisyShellFresh)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", MinOf);
+BENCHMARK(BM_Bone)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", MinOf);
+BENCHMARK(BM_BoneFresh)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", MinOf);
 
 BENCHMARK_MAIN();

@@ -4,6 +4,8 @@
 // eight threads while the previous round is being written.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <filesystem>
 #include <unistd.h>
@@ -34,8 +36,12 @@ void BM_WriteMeshSTL(benchmark::State& state) {
   SetParallelThreadCount(0);
 }
 
+// The fastest of the repetitions: the machine is shared, and the minimum is
+// the figure least disturbed by other work.
+double MinOf(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
 } // namespace
 
-BENCHMARK(BM_WriteMeshSTL)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteMeshSTL)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", MinOf);
 
 BENCHMARK_MAIN();
