@@ -6,10 +6,12 @@
 //   slabs of cell layers; each grid edge is interpolated once per direction
 //   in which the cells evaluate it (an identical point always welds to the
 //   vertex its first occurrence welded to);
-// - the points are then welded in cell order. Welding only joins points
-//   closer than the tolerance, so a point can only meet vertices of its own
-//   and the previous cell layer; two small bucket tables (one per layer)
-//   replace the whole weld map with the same bucket order.
+// - welding only joins points closer than the tolerance, so a point can only
+//   meet vertices of its own and the previous cell layer: two small bucket
+//   tables (one per layer) replace the whole weld map with the same bucket
+//   order, and each slab is welded on its own thread after replaying the
+//   last layer of the slab before it; vertices are then numbered slab by
+//   slab, which is the order of the cell-by-cell walk.
 // Grids too fine for that (tolerance near the plane spacing) are left to the
 // cell-by-cell walk: see MarchingCubesGridSupported.
 #pragma once

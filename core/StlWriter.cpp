@@ -1,13 +1,17 @@
 #include "core/StlWriter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
+#include "core/Parallel.h"
 #include "core/SurfaceMesh.h"
 
 namespace {
@@ -115,63 +119,39 @@ size_t FormatFixed6(float value, char* out) {
 
 namespace {
 
-// A file descriptor with a large output buffer; every failure sticks.
-class BufferedFile {
+// An output file descriptor, closed on destruction.
+class OutputFile {
 public:
-  BufferedFile(const std::string& path, bool append) : m_data(std::make_unique_for_overwrite<char[]>(kCapacity)) {
+  OutputFile(const std::string& path, bool append) {
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
     m_fd = ::open(path.c_str(), flags, 0666);
-    m_ok = m_fd >= 0;
   }
-  ~BufferedFile() {
+  ~OutputFile() {
     if (m_fd >= 0) ::close(m_fd);
   }
-  BufferedFile(const BufferedFile&) = delete;
-  BufferedFile& operator=(const BufferedFile&) = delete;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
 
-  bool Ok() const { return m_ok; }
-  // Room for `n` (at most kCapacity) more characters at the returned pointer;
-  // Commit tells where the written text ends.
-  char* Reserve(size_t n) {
-    if (m_size + n > kCapacity) Flush();
-    return m_data.get() + m_size;
-  }
-  void Commit(const char* end) { m_size = static_cast<size_t>(end - m_data.get()); }
-  void Append(const char* text, size_t n) {
-    char* p = Reserve(n);
-    std::memcpy(p, text, n);
-    Commit(p + n);
-  }
-  void Flush() {
-    const char* p = m_data.get();
-    size_t left = m_size;
-    while (m_ok && left > 0) {
-      const ssize_t w = ::write(m_fd, p, left);
+  bool IsOpen() const { return m_fd >= 0; }
+  bool WriteAll(const char* p, size_t n) {
+    while (n > 0) {
+      const ssize_t w = ::write(m_fd, p, n);
       if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        m_ok = false;
-        break;
-      }
+      if (w <= 0) return false;
       p += w;
-      left -= static_cast<size_t>(w);
+      n -= static_cast<size_t>(w);
     }
-    m_size = 0;
+    return true;
   }
+  // Closing can report a failure of a delayed write.
   bool Close() {
-    Flush();
-    if (m_fd >= 0) {
-      if (::close(m_fd) != 0) m_ok = false;
-      m_fd = -1;
-    }
-    return m_ok;
+    const int fd = m_fd;
+    m_fd = -1;
+    return ::close(fd) == 0;
   }
 
 private:
-  static constexpr size_t kCapacity = size_t{8} << 20;
-  std::unique_ptr<char[]> m_data;
-  size_t m_size = 0;
   int m_fd = -1;
-  bool m_ok = false;
 };
 
 char* PutLiteral(char* p, const char* text, size_t n) {
@@ -189,6 +169,31 @@ char* PutTriple(char* p, float a, float b, float c) {
   return p;
 }
 
+constexpr size_t kFacetMax = 13 + 11 + 3 * 7 + 12 * (kFixed6MaxLength + 1) + 17;
+
+// The seven lines of one facet at p; returns the end.
+char* PutFacet(char* p, const SurfaceMesh& mesh, const MeshTriangle& t, float e) {
+  const Vector3f& a = mesh.m_vertices[static_cast<size_t>(t.m_v[0])].m_orgPos;
+  const Vector3f& b = mesh.m_vertices[static_cast<size_t>(t.m_v[1])].m_orgPos;
+  const Vector3f& c = mesh.m_vertices[static_cast<size_t>(t.m_v[2])].m_orgPos;
+  Vector3f n = (b - a).Cross(c - a);
+  n.Normalize();
+  p = PutLiteral(p, "facet normal ", 13);
+  p = PutTriple(p, n.x, n.y, n.z);
+  p = PutLiteral(p, "outer loop\n", 11);
+  for (const Vector3f* v : {&a, &b, &c}) {
+    p = PutLiteral(p, "vertex ", 7);
+    p = PutTriple(p, v->x * e, v->y * e, v->z * e);
+  }
+  return PutLiteral(p, "endloop\nendfacet\n", 17);
+}
+
+// Text of a run of facets, formatted by one thread.
+struct Block {
+  std::unique_ptr<char[]> text;
+  size_t length = 0;
+};
+
 } // namespace
 
 bool WriteMeshSTL(std::string path, const SurfaceMesh& mesh, float mmPerUnit, bool append) {
@@ -197,28 +202,42 @@ bool WriteMeshSTL(std::string path, const SurfaceMesh& mesh, float mmPerUnit, bo
     for (int k = 0; k < 3; ++k)
       if (t.m_v[k] < 0 || static_cast<size_t>(t.m_v[k]) >= nv) return false;
 
-  BufferedFile file(path, append);
-  if (!file.Ok()) return false;
-  if (!append) file.Append("solid rzmesh\n", 13);
-  constexpr size_t kFacetMax = 13 + 11 + 3 * (7 + 3 * kFixed6MaxLength + 3) + 8 + 9 + 3 * kFixed6MaxLength + 3;
-  for (const MeshTriangle& t : mesh.m_triangles) {
-    const Vector3f& a = mesh.m_vertices[static_cast<size_t>(t.m_v[0])].m_orgPos;
-    const Vector3f& b = mesh.m_vertices[static_cast<size_t>(t.m_v[1])].m_orgPos;
-    const Vector3f& c = mesh.m_vertices[static_cast<size_t>(t.m_v[2])].m_orgPos;
-    Vector3f n = (b - a).Cross(c - a);
-    n.Normalize();
-    char* start = file.Reserve(kFacetMax);
-    char* p = start;
-    p = PutLiteral(p, "facet normal ", 13);
-    p = PutTriple(p, n.x, n.y, n.z);
-    p = PutLiteral(p, "outer loop\n", 11);
-    for (const Vector3f* v : {&a, &b, &c}) {
-      p = PutLiteral(p, "vertex ", 7);
-      p = PutTriple(p, v->x * mmPerUnit, v->y * mmPerUnit, v->z * mmPerUnit);
-    }
-    p = PutLiteral(p, "endloop\nendfacet\n", 17);
-    file.Commit(p);
-    if (!file.Ok()) return false;
+  OutputFile file(path, append);
+  if (!file.IsOpen()) return false;
+  if (!append && !file.WriteAll("solid rzmesh\n", 13)) return false;
+
+  // Rounds of blocks are formatted on all cores; a round is written (in
+  // order) while the next one is formatted into the other set of blocks.
+  constexpr size_t kBlockFacets = 4096;
+  const size_t facets = mesh.m_triangles.size();
+  const size_t blockCount = (facets + kBlockFacets - 1) / kBlockFacets;
+  const size_t perRound = static_cast<size_t>(std::max(1, ParallelThreadCount()));
+  std::vector<Block> sets[2];
+  for (auto& set : sets) set.resize(std::min(perRound, blockCount));
+  std::future<bool> writing;
+  bool ok = true;
+  for (size_t first = 0, round = 0; ok && first < blockCount; first += perRound, ++round) {
+    std::vector<Block>& set = sets[round & 1];
+    const size_t count = std::min(perRound, blockCount - first);
+    ParallelFor(0, static_cast<int64_t>(count), [&](int64_t lo, int64_t hi) {
+      for (int64_t b = lo; b < hi; ++b) {
+        Block& block = set[static_cast<size_t>(b)];
+        if (!block.text) block.text = std::make_unique_for_overwrite<char[]>(kBlockFacets * kFacetMax);
+        const size_t begin = (first + static_cast<size_t>(b)) * kBlockFacets;
+        const size_t end = std::min(facets, begin + kBlockFacets);
+        char* p = block.text.get();
+        for (size_t t = begin; t < end; ++t) p = PutFacet(p, mesh, mesh.m_triangles[t], mmPerUnit);
+        block.length = static_cast<size_t>(p - block.text.get());
+      }
+    });
+    if (writing.valid()) ok = writing.get();
+    if (!ok) break;
+    writing = std::async(std::launch::async, [&file, &set, count] {
+      for (size_t b = 0; b < count; ++b)
+        if (!file.WriteAll(set[b].text.get(), set[b].length)) return false;
+      return true;
+    });
   }
-  return file.Close();
+  if (writing.valid()) ok = writing.get() && ok;
+  return file.Close() && ok;
 }

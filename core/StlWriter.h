@@ -20,8 +20,9 @@ class SurfaceMesh;
 // append == false creates or truncates the file and writes the header;
 // append == true adds facets to the end of the file.
 // Returns false when the file cannot be opened or written completely (for
-// example a full disk) or a triangle refers to a missing vertex (then nothing
-// is written).
+// example a full disk; what was written stays) or a triangle refers to a
+// missing vertex (then the file is not touched). Facets are formatted on all
+// cores (ParallelThreadCount); the bytes do not depend on the thread count.
 bool WriteMeshSTL(std::string path, const SurfaceMesh& mesh, float mmPerUnit, bool append);
 
 // Writes `value` as printf("%f") does in the C locale (six decimals,

@@ -42,8 +42,9 @@ public:
   // m_scale. Replaces the vertex and triangle lists; the field stays.
   // Vertex numbering and triangle order follow the cells in z, y, x order.
   // Gives an empty mesh when the field is smaller than m_nx*m_ny*m_nz or a
-  // dimension is <= 0, when a resolution is not finite, <= 0 or 2^24 or
-  // more, or when a scale component is not finite.
+  // dimension is <= 0, when a resolution is not finite, <= 0 or above 2^23
+  // (grid indices must stay exact as floats), or when a scale component is
+  // not finite. Cell counts are 64-bit.
   void MarchingCubes();
 
   // The same extraction cell by cell through PolygoniseCell and m_weldMap.

@@ -217,6 +217,7 @@ TEST(MarchingCubes, ParallelExtractionEqualsCellByCellWalk) {
       {12, 8, 10, 12, 8, 10, {0.5f, 0.5f, 1.0f}, 3.0f, 1},
       {7, 9, 8, 17.3f, 6.5f, 8.0f, {1.0f, 0.9f, 0.8f}, -2.5f, 1},
       {20, 20, 20, 26.0f, 26.0f, 26.0f, {1.0f, 1.0f, 1.0f}, 0.5f, 2},
+      {36, 30, 44, 36, 30, 44, {0.9f, 0.8f, -1.0f}, 0.5f, 0},
   };
   std::mt19937 rng(7);
   for (size_t ci = 0; ci < cases.size(); ++ci) {
@@ -238,7 +239,7 @@ TEST(MarchingCubes, ParallelExtractionEqualsCellByCellWalk) {
     } else {
       m.m_pField.resize(static_cast<size_t>(c.nx) * c.ny * c.nz);
       for (int16_t& v : m.m_pField)
-        v = c.kind == 0 ? (rng() % 3 == 0 ? int16_t{32767} : int16_t{0}) : static_cast<int16_t>(int(rng() % 21) - 10);
+        v = c.kind == 0 ? (rng() % 4 == 0 ? int16_t{32767} : int16_t{0}) : static_cast<int16_t>(int(rng() % 21) - 10);
     }
     SurfaceMesh reference = m;
     reference.MarchingCubesCellByCell();

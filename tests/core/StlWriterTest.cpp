@@ -1,0 +1,259 @@
+#include "core/StlWriter.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <limits>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "CommaLocale.h"
+#include "MeshChecks.h"
+#include "TempDir.h"
+#include "core/SurfaceMesh.h"
+
+namespace {
+
+std::string Fixed6(float v) {
+  char buf[kFixed6MaxLength];
+  return std::string(buf, FormatFixed6(v, buf));
+}
+
+std::string Printf(float v) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf, "%f", static_cast<double>(v));
+  return buf;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void AddVertex(SurfaceMesh& m, Vector3f org) {
+  MeshVertex v;
+  v.m_orgPos = org;
+  m.m_vertices.push_back(v);
+  m.m_nVertex = static_cast<int>(m.m_vertices.size());
+}
+
+void AddTriangle(SurfaceMesh& m, int a, int b, int c) {
+  MeshTriangle t;
+  t.m_v[0] = a;
+  t.m_v[1] = b;
+  t.m_v[2] = c;
+  m.m_triangles.push_back(t);
+  m.m_nTriangle = static_cast<int>(m.m_triangles.size());
+}
+
+// The facets the writer must produce, built with the C library's printf.
+std::string ExpectedFacets(const SurfaceMesh& m, float e) {
+  std::string s;
+  char buf[1024];
+  for (const MeshTriangle& t : m.m_triangles) {
+    const Vector3f& a = m.m_vertices[static_cast<size_t>(t.m_v[0])].m_orgPos;
+    const Vector3f& b = m.m_vertices[static_cast<size_t>(t.m_v[1])].m_orgPos;
+    const Vector3f& c = m.m_vertices[static_cast<size_t>(t.m_v[2])].m_orgPos;
+    Vector3f n = (b - a).Cross(c - a);
+    n.Normalize();
+    std::snprintf(buf, sizeof buf, "facet normal %f %f %f\nouter loop\n", double(n.x), double(n.y), double(n.z));
+    s += buf;
+    for (const Vector3f* v : {&a, &b, &c}) {
+      std::snprintf(buf, sizeof buf, "vertex %f %f %f\n", double(v->x * e), double(v->y * e), double(v->z * e));
+      s += buf;
+    }
+    s += "endloop\nendfacet\n";
+  }
+  return s;
+}
+
+// A ball surface with output positions set, as a generator leaves it.
+SurfaceMesh BallSurface(int n, double radius, Vector3f offset) {
+  SurfaceMesh m;
+  FillBall(m, n, radius);
+  m.MarchingCubes();
+  for (MeshVertex& v : m.m_vertices) v.m_orgPos = v.m_pos + offset;
+  return m;
+}
+
+struct AdmeshReport {
+  std::string text;
+  double Value(const std::string& label) const {
+    std::smatch match;
+    if (!std::regex_search(text, match, std::regex(label + R"(\s*:\s*(-?[0-9.]+))"))) return std::nan("");
+    return std::stod(match[1]);
+  }
+};
+
+AdmeshReport RunAdmesh(const std::string& path) {
+  AdmeshReport r;
+  FILE* p = ::popen(("admesh '" + path + "' 2>&1").c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.text.append(buf, n);
+  const int rc = ::pclose(p);
+  if (rc != 0) r.text += "\nexit status " + std::to_string(rc);
+  return r;
+}
+
+} // namespace
+
+TEST(FormatFixed6, MatchesPrintfExactly) {
+  std::vector<float> values = {0.0f,
+                               -0.0f,
+                               1.0f,
+                               -1.0f,
+                               0.5f,
+                               1e-7f,
+                               -1e-7f,
+                               4.9999995e-7f,
+                               5e-7f,
+                               0.0000015f,
+                               123456.789f,
+                               16777216.0f,
+                               3.4028235e38f,
+                               -3.4028235e38f,
+                               1.0e30f,
+                               std::numeric_limits<float>::denorm_min(),
+                               std::numeric_limits<float>::min(),
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::quiet_NaN(),
+                               -std::numeric_limits<float>::quiet_NaN()};
+  // Exact halfway cases at the sixth decimal: odd multiples of 2^-7 ... 2^-20
+  // hit x.xxxxxx5 exactly, rounding to even in both directions.
+  for (int s = 7; s <= 20; ++s)
+    for (int k = 1; k < 4000; k += 2) {
+      values.push_back(std::ldexp(float(k), -s));
+      values.push_back(-std::ldexp(float(k), -s) - 3.0f);
+    }
+  for (int p = -12; p <= 38; ++p) {
+    const float v = std::pow(10.0f, float(p));
+    values.push_back(v);
+    values.push_back(std::nextafter(v, 0.0f));
+    values.push_back(std::nextafter(v, std::numeric_limits<float>::infinity()));
+  }
+  std::mt19937 rng(11);
+  for (int i = 0; i < 300000; ++i) {
+    const uint32_t bits = static_cast<uint32_t>(rng());
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    values.push_back(v);
+    values.push_back(std::ldexp(float(rng() % 2000001) - 1000000.0f, -int(rng() % 30))); // mm-sized coordinates
+  }
+  int failures = 0;
+  for (float v : values) {
+    const std::string want = Printf(v), got = Fixed6(v);
+    if (want != got && ++failures < 10) ADD_FAILURE() << "value bits " << std::hexfloat << v << ": " << got << " vs " << want;
+  }
+  EXPECT_EQ(failures, 0);
+}
+
+TEST(WriteMeshSTL, ExactLayoutOfAHandMadeMesh) {
+  TempDir dir;
+  SurfaceMesh m;
+  AddVertex(m, Vector3f(0, 0, 0));
+  AddVertex(m, Vector3f(1, 0, 0));
+  AddVertex(m, Vector3f(0, 1, 0));
+  AddVertex(m, Vector3f(-0.25f, 2, 0));
+  AddTriangle(m, 0, 1, 2);
+  AddTriangle(m, 3, 1, 2); // clockwise seen from +z
+  AddTriangle(m, 0, 1, 1); // degenerate: zero facet normal
+  const std::string path = dir.Path() + "/a.stl";
+  ASSERT_TRUE(WriteMeshSTL(path, m, 2.5f, false));
+  EXPECT_EQ(ReadFile(path), "solid rzmesh\n"
+                            "facet normal 0.000000 0.000000 1.000000\nouter loop\n"
+                            "vertex 0.000000 0.000000 0.000000\nvertex 2.500000 0.000000 0.000000\n"
+                            "vertex 0.000000 2.500000 0.000000\nendloop\nendfacet\n"
+                            "facet normal 0.000000 0.000000 -1.000000\nouter loop\n"
+                            "vertex -0.625000 5.000000 0.000000\nvertex 2.500000 0.000000 0.000000\n"
+                            "vertex 0.000000 2.500000 0.000000\nendloop\nendfacet\n"
+                            "facet normal 0.000000 0.000000 0.000000\nouter loop\n"
+                            "vertex 0.000000 0.000000 0.000000\nvertex 2.500000 0.000000 0.000000\n"
+                            "vertex 2.500000 0.000000 0.000000\nendloop\nendfacet\n");
+}
+
+TEST(WriteMeshSTL, MarchingCubesSurfaceByteForByte) {
+  TempDir dir;
+  SurfaceMesh m = BallSurface(10, 3.2, Vector3f(0.01f, -0.02f, 0.0f));
+  ASSERT_GT(m.m_nTriangle, 0);
+  const std::string path = dir.Path() + "/ball.stl";
+  ASSERT_TRUE(WriteMeshSTL(path, m, 87.3f, false));
+  EXPECT_EQ(ReadFile(path), "solid rzmesh\n" + ExpectedFacets(m, 87.3f));
+}
+
+TEST(WriteMeshSTL, AppendContinuesTheSolid) {
+  TempDir dir;
+  const std::string path = dir.Path() + "/guide_with_fib.stl";
+  SurfaceMesh first = BallSurface(8, 2.5, Vector3f());
+  SurfaceMesh second;
+  second.AddBox({Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1),
+                 Vector3f(1, 0, 1), Vector3f(1, 1, 1), Vector3f(0, 1, 1)});
+  SurfaceMesh empty;
+  ASSERT_TRUE(WriteMeshSTL(path, empty, 10.0f, false));
+  EXPECT_EQ(ReadFile(path), "solid rzmesh\n");
+  ASSERT_TRUE(WriteMeshSTL(path, first, 10.0f, false)); // truncates
+  ASSERT_TRUE(WriteMeshSTL(path, second, 10.0f, true));
+  ASSERT_TRUE(WriteMeshSTL(path, empty, 10.0f, true)); // leaves the file as it is
+  EXPECT_EQ(ReadFile(path), "solid rzmesh\n" + ExpectedFacets(first, 10.0f) + ExpectedFacets(second, 10.0f));
+}
+
+TEST(WriteMeshSTL, DecimalCommaLocaleDoesNotLeakIntoTheFile) {
+  TempDir dir;
+  SurfaceMesh m = BallSurface(6, 1.8, Vector3f());
+  CommaLocale comma;
+  ASSERT_TRUE(comma.Active());
+  const std::string path = dir.Path() + "/c.stl";
+  ASSERT_TRUE(WriteMeshSTL(path, m, 1.5f, false));
+  const std::string text = ReadFile(path);
+  EXPECT_EQ(text.find(','), std::string::npos);
+  EXPECT_NE(text.find("vertex "), std::string::npos);
+}
+
+TEST(WriteMeshSTL, ReportsFailure) {
+  TempDir dir;
+  SurfaceMesh m = BallSurface(6, 1.8, Vector3f());
+  EXPECT_FALSE(WriteMeshSTL(dir.Path() + "/missing/folder.stl", m, 1.0f, false)); // cannot create
+  EXPECT_FALSE(WriteMeshSTL(dir.Path(), m, 1.0f, false));                         // a folder
+  EXPECT_FALSE(WriteMeshSTL("/dev/full", m, 1.0f, false));                        // disk full
+  EXPECT_FALSE(WriteMeshSTL("/dev/full", m, 1.0f, true));
+  SurfaceMesh broken = m;
+  broken.m_triangles[0].m_v[1] = broken.m_nVertex;
+  const std::string path = dir.Path() + "/broken.stl";
+  EXPECT_FALSE(WriteMeshSTL(path, broken, 1.0f, false));
+  EXPECT_FALSE(std::ifstream(path).good());
+}
+
+// A real STL tool reads what we write: closed, nothing to fix, the volume of
+// the ball, and an appended second ball in the same solid.
+TEST(WriteMeshSTL, AdmeshReadsAClosedSolidWithItsVolume) {
+  TempDir dir;
+  const int n = 28;
+  const double radius = 10.0, mm = 50.0;
+  SurfaceMesh a = BallSurface(n, radius, Vector3f());
+  SurfaceMesh b = BallSurface(n, radius, Vector3f(1.5f, 0, 0));
+  const std::string path = dir.Path() + "/two balls.stl";
+  ASSERT_TRUE(WriteMeshSTL(path, a, float(mm), false));
+  ASSERT_TRUE(WriteMeshSTL(path, b, float(mm), true));
+  const AdmeshReport r = RunAdmesh(path);
+  ASSERT_NE(r.text.find("Results produced by ADMesh"), std::string::npos) << "admesh did not run:\n" << r.text;
+  EXPECT_NE(r.text.find("ASCII STL"), std::string::npos) << r.text;
+  EXPECT_EQ(r.Value("Number of facets"), a.m_nTriangle + b.m_nTriangle) << r.text;
+  EXPECT_EQ(r.Value("Facets with 1 disconnected edge"), 0) << r.text;
+  EXPECT_EQ(r.Value("Facets with 2 disconnected edges"), 0) << r.text;
+  EXPECT_EQ(r.Value("Total disconnected facets"), 0) << r.text;
+  EXPECT_EQ(r.Value("Number of parts"), 2) << r.text;
+  EXPECT_EQ(r.Value("Degenerate facets"), 0) << r.text;
+  EXPECT_EQ(r.Value("Facets reversed"), 0) << r.text;
+  EXPECT_EQ(r.Value("Backwards edges"), 0) << r.text;
+  EXPECT_EQ(r.Value("Normals fixed"), 0) << r.text;
+  const double ru = (radius - 0.001) / n * mm;
+  EXPECT_NEAR(r.Value("Volume") / (2 * 4.0 / 3.0 * M_PI * ru * ru * ru), 1.0, 0.01) << r.text;
+}
