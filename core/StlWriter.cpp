@@ -1,5 +1,7 @@
 #include "core/StlWriter.h"
 
+#include "core/CTVolume.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -240,4 +242,8 @@ bool WriteMeshSTL(std::string path, const SurfaceMesh& mesh, float mmPerUnit, bo
   }
   if (writing.valid()) ok = writing.get() && ok;
   return file.Close() && ok;
+}
+
+bool WriteMeshSTL(std::string path, const SurfaceMesh& mesh, const CTVolume& volume, bool append) {
+  return WriteMeshSTL(std::move(path), mesh, volume.m_maxExtent, append);
 }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <string>
 
+class CTVolume;
 class SurfaceMesh;
 
 // Writes the triangles of `mesh` in list order. Vertices are the output
@@ -24,6 +25,9 @@ class SurfaceMesh;
 // missing vertex (then the file is not touched). Facets are formatted on all
 // cores (ParallelThreadCount); the bytes do not depend on the thread count.
 bool WriteMeshSTL(std::string path, const SurfaceMesh& mesh, float mmPerUnit, bool append);
+// The same, scaled by the largest extent (mm) of the volume the mesh's
+// output positions are normalised to.
+bool WriteMeshSTL(std::string path, const SurfaceMesh& mesh, const CTVolume& volume, bool append);
 
 // Writes `value` as printf("%f") does in the C locale (six decimals,
 // round-half-even on the exact binary value, '-' for negative values and -0)

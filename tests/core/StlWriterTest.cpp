@@ -14,6 +14,7 @@
 #include "CommaLocale.h"
 #include "MeshChecks.h"
 #include "TempDir.h"
+#include "core/CTVolume.h"
 #include "core/SurfaceMesh.h"
 
 namespace {
@@ -178,6 +179,21 @@ TEST(WriteMeshSTL, ExactLayoutOfAHandMadeMesh) {
                             "facet normal 0.000000 0.000000 0.000000\nouter loop\n"
                             "vertex 0.000000 0.000000 0.000000\nvertex 2.500000 0.000000 0.000000\n"
                             "vertex 2.500000 0.000000 0.000000\nendloop\nendfacet\n");
+}
+
+TEST(WriteMeshSTL, VolumeOverloadScalesByTheLargestExtent) {
+  TempDir dir;
+  SurfaceMesh m;
+  AddVertex(m, Vector3f(0.5f, -0.25f, 0.125f));
+  AddVertex(m, Vector3f(1, 0, 0));
+  AddVertex(m, Vector3f(0, 1, 0));
+  AddTriangle(m, 0, 1, 2);
+  CTVolume v;
+  v.SetDimensions(10, 20, 5, 0.5f, 0.4f, 1.0f); // extents 5, 8, 5 mm: largest 8
+  ASSERT_TRUE(WriteMeshSTL(dir.Path() + "/v.stl", m, v, false));
+  ASSERT_TRUE(WriteMeshSTL(dir.Path() + "/f.stl", m, 8.0f, false));
+  EXPECT_EQ(ReadFile(dir.Path() + "/v.stl"), ReadFile(dir.Path() + "/f.stl"));
+  EXPECT_NE(ReadFile(dir.Path() + "/v.stl").find("vertex 4.000000 -2.000000 1.000000"), std::string::npos);
 }
 
 TEST(WriteMeshSTL, MarchingCubesSurfaceByteForByte) {
