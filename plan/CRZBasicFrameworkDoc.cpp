@@ -68,17 +68,24 @@ void ScaleModel(TetraModel& model, const Vector3f& scale) {
   for (MeshVertex& v : model.m_pVertices) v.m_pos = v.m_pos.Scaled(scale);
 }
 
-// Models 1 to 4 read from modelFile and scaled into mandible units.
-void ReadSegmentModels(std::unique_ptr<TetraModel>* models, const std::string& modelFile, const CTVolume& fibula,
+// Models 1 to 4 read from modelFile and scaled into mandible units; true
+// when all four were read whole.
+bool ReadSegmentModels(std::unique_ptr<TetraModel>* models, const std::string& modelFile, const CTVolume& fibula,
                        const CTVolume& mandible) {
   const Vector3f scale = FibulaToMandibleScale(fibula, mandible);
+  bool whole = true;
   for (int k = 1; k < MODEL_COUNT; ++k) {
-    if (!models[k]) continue;
-    models[k]->ReadMvr(modelFile); // a missing or short model file leaves what was read
+    if (!models[k]) {
+      whole = false;
+      continue;
+    }
+    // A missing or short model file leaves what was read.
+    if (!models[k]->ReadMvr(modelFile)) whole = false;
     ScaleModel(*models[k], scale);
   }
   for (int k = 1; k < MODEL_COUNT; ++k)
     if (models[k]) models[k]->UpdateBox();
+  return whole;
 }
 
 // Fills a buffer with zeros over all cores (the pages are touched once, by
@@ -351,9 +358,9 @@ bool CRZBasicFrameworkDoc::LoadCase(const std::string& path, bool bProfile) {
   return true;
 }
 
-void CRZBasicFrameworkDoc::LoadSegmentModels(const std::string& modelFile) {
-  if (!m_pFibulaVolume || !m_pMandibleVolume) return;
-  ReadSegmentModels(m_pModels, modelFile, *m_pFibulaVolume, *m_pMandibleVolume);
+bool CRZBasicFrameworkDoc::LoadSegmentModels(const std::string& modelFile) {
+  if (!m_pFibulaVolume || !m_pMandibleVolume) return false;
+  return ReadSegmentModels(m_pModels, modelFile, *m_pFibulaVolume, *m_pMandibleVolume);
 }
 
 void CRZBasicFrameworkDoc::ResetSegments() {
@@ -369,9 +376,11 @@ void CRZBasicFrameworkDoc::ResetSegments() {
     m_cutPoints[k] = Vector3f();
     m_cutNormals[k] = Vector3f();
     m_cutMatrices[k].SetIdentity();
-    m_cutMatrixHistory[k].clear();
+    // The index and the histories start over together: entry 0 exists.
+    m_cutMatrixHistory[k].assign(1, Matrix4x4());
   }
   m_historyIndex = 0;
+  m_placementSnapshot.Clear();
 }
 
 void CRZBasicFrameworkDoc::ComputeFibulaCentreLine(const CTVolume& volume) {

@@ -43,6 +43,7 @@
 #include "plan/FibulaSegment.h"
 #include "plan/MandiblePlane.h"
 #include "plan/MeasureTool.h"
+#include "plan/PlacementSnapshot.h"
 #include "plan/PlanView.h"
 #include "plan/SegmentScanData.h"
 #include "plan/ShapeAnalyzer.h"
@@ -121,7 +122,8 @@ public:
   void OnOpenMandibleRawData();
   void OnOpenProfile();
   void OnSaveProfileAs();
-  // Context-menu commands on the selected segment end; they do nothing yet.
+  // Context-menu commands on the selected segment end; linking and fitting
+  // by command do nothing yet.
   void OnLinkNeighborSegment();
   void OnUnlinkNeighborSegment();
   void OnLinkCuttingPlane();
@@ -146,10 +148,12 @@ public:
   // (through the case graphics). Always true.
   bool ShareGLContexts();
   // Re-reads models 1 to 4 from modelFile and brings them into mandible model
-  // units (fibula space). Needs both volumes.
-  void LoadSegmentModels(const std::string& modelFile);
-  // Clears the segment plan; the offsets and the segment count stay. The
-  // caller holds m_analysisLock once a worker may run.
+  // units (fibula space). Needs both volumes. True when all four models were
+  // read whole.
+  bool LoadSegmentModels(const std::string& modelFile);
+  // Clears the segment plan; the offsets and the segment count stay. Every
+  // history keeps one identity entry, so that the entry at m_historyIndex
+  // (0) exists. The caller holds m_analysisLock once a worker may run.
   void ResetSegments();
   // Fills m_pFibulaCentreLine (one entry per slice of volume, already
   // allocated), m_firstFibulaSlice and m_lastFibulaSlice; normalised volume
@@ -159,13 +163,60 @@ public:
   // file that cannot be opened leaves the points as they are.
   void ReadContour(const std::string& path);
 
+  // ---- The plan: cutting planes and fibula segments ----
+  // Every call runs on the user-interface thread; the caller holds
+  // m_analysisLock once a worker may run (messages raised meanwhile are shown
+  // after the release).
+
+  // The cutting plane at m_selectedCuttingPlane, or null when out of range.
+  CuttingPlane* GetSelectedCuttingPlane();
+  // Builds the segments and their first arrangement from the picked joints:
+  // needs m_segmentCount (2 or 3) + 1 joints and the fibula centre line. Each
+  // segment is cut on the centre line from slices(offset or gap) after the
+  // previous one. An arrangement whose cut would leave the centre line is
+  // refused as a whole: false, the plan unchanged.
+  bool ArrangeSegments();
+  // Recomputes everything derived from the end planes and the cut matrices
+  // (end-plane points and normals, fibula cut points, segment models, segment
+  // matrices, cut normals), requests an error refresh and starts the worker
+  // when none runs. A placement whose cut would leave the fibula centre line
+  // is refused as a whole: the edit's inputs are put back as they were after
+  // the last accepted placement, nothing is recomputed, and the result is
+  // false. False also when there are no segments.
+  bool UpdateSegmentPlacement();
+  // Appends the current edit matrices to their histories, saves the profile
+  // and advances m_historyIndex. Nothing before segments exist.
+  void CommitPlanStep();
+  // Fits end `end` of segment `segment` to the nearest qualifying cutting
+  // plane (moves it along the segment axis into the plane, takes the plane's
+  // normal), updates the placement and saves the profile; with none near
+  // enough, a message and no change.
+  void FitEndPlaneToCuttingPlane(int segment, int end);
+  // The current entry (at m_historyIndex) of fibula cut matrix cut's history
+  // (0-5), made to exist first.
+  Matrix4x4& CutHistoryEntry(int cut);
+  // slices(mm): the fibula slices in mm millimetres, trunc(nz * mm / ez)
+  // with the fibula volume's slice count and physical z extent; 0 without a
+  // fibula volume.
+  int SlicesFromMm(float mm) const;
+
   // ---- Profile (profile path in its ".txt" form) ----
 
-  // Rebuilds the plan from the profile. Never fails for a missing or partial
-  // file. Called by LoadCase before the case is marked loaded, no lock held.
+  // Rebuilds the plan from the profile (the ".ini" form of the path). Never
+  // fails for a missing or partial file. Called by LoadCase before the case
+  // is marked loaded, no lock held.
   bool LoadProfile(const std::string& profilePath);
-  // Writes the current plan to the profile; write failures are not reported.
+  // Writes the current plan to the profile (the ".ini" form of the path) in
+  // one atomic replace. False for an empty path, and, with a warning shown
+  // once, for a profile that exists but could not be read (at load or now):
+  // such a file is never overwritten. Other write failures are not reported.
   bool SaveProfile(const std::string& profilePath);
+  // Reads the plan from the INI file `file`; takes m_analysisLock (call with
+  // no lock held). Always true.
+  bool ReadProfile(const std::string& file);
+  // Writes the plan into the INI file `file`, keeping its other keys; false
+  // when the existing file cannot be read (it is then left alone).
+  bool WriteProfile(const std::string& file);
 
   // ---- Analysis worker ----
 
@@ -189,7 +240,7 @@ public:
   std::atomic<int64_t> m_perfFrequency{0}; // ticks per second
   int m_hqSliceCount = DEFAULT_HQ_SLICES;
   int m_hsSliceCount = DEFAULT_HS_SLICES;
-  MandiblePlane m_mandiblePlane;
+  MandiblePlane m_mandiblePlane{this};
   std::vector<CuttingPlane> m_cuttingPlanes;
   int m_selectedCuttingPlane = -1;
   int m_bCuttingPlaneAdjust = 0;
@@ -311,6 +362,35 @@ public:
 private:
   // Frees the volumes, models, slicer and centre line.
   void ReleaseCaseData();
+  // Segments the placement works on: m_segmentCount bounded by the segment
+  // list and by three.
+  int PlacedSegmentCount() const;
+  // Point = base point + the edit matrix's translation, normal = the inverse
+  // of its rotation block applied to the base normal, for segments 0..n-1.
+  void RecomputeEndPlanes(int n);
+  // The fibula view's shift of segment's start: trunc(nz * element 11 of cut
+  // matrix 2 * segment) slices.
+  int ShiftSlices(int segment) const;
+  // True when slice lies in [m_firstFibulaSlice, m_lastFibulaSlice] and on
+  // the centre line.
+  bool IsSliceOnFibula(int64_t slice) const;
+  // The first slice i in [start, m_lastFibulaSlice) whose centre point lies
+  // farther than length from the centre point of start; false when none.
+  bool FindSegmentEnd(int start, float length, int& found) const;
+  // Fibula cut points of segments 0..n-1 as the placement computes them
+  // (into cuts, which holds the current values); starts and ends receive the
+  // start and end slices. False when a cut would leave the centre line.
+  bool ComputeCutPoints(int n, Vector3f* cuts, int* starts, int* ends) const;
+  // The segment offsets re-derived from the cut points read from a profile:
+  // for each segment whose start cut point was read, the offset or gap whose
+  // slice count gives back exactly that cut point's slice.
+  void RederiveSegmentOffsets(const bool* cutValid);
+  // The one warning for a profile that is not overwritten.
+  void RefuseUnreadableProfile(const std::string& file);
+
+  PlacementSnapshot m_placementSnapshot;
+  std::string m_unreadableProfile; // ".ini" file that could not be read at load
+  std::string m_warnedProfile;     // file whose refusal was already shown
 
   CaseGraphics* m_pCaseGraphics;
   std::atomic<bool> m_bCaseLoaded{false};

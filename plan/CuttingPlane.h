@@ -4,7 +4,9 @@
 // is drawn as a square of m_size with eight handles. Mandible model units.
 //
 // Copied by value. m_pDoc and m_pView are non-owning back pointers to the
-// document and the main view.
+// document and the main view. Every change runs on the user-interface thread
+// with the document's analysis lock held once a worker may run; drawing and
+// projecting the handles belong to the rendering module.
 #pragma once
 
 #include "core/Vector3f.h"
@@ -16,6 +18,33 @@ class PlanView;
 class CuttingPlane {
 public:
   CuttingPlane(CRZBasicFrameworkDoc* doc, PlanView* view) : m_pDoc(doc), m_pView(view) {}
+
+  // Defines the plane. With a normal of non-zero length: point, normal (kept
+  // as given) and x axis. Otherwise from the drag line and the document's
+  // viewing direction e: point m_lineStart, normal normalise((m_lineStart -
+  // m_lineEnd) x e), x axis e. Unless keepSign, a normal against the
+  // lower-border plane's u axis is negated. The x axis is normalised, the y
+  // axis is x axis x normal, the handles are rebuilt, the drag points reset,
+  // the plane marked defined and the lower-border plane dirty. A drag line
+  // along the viewing direction gives no plane: false, nothing changed.
+  bool Set(const Vector3f& point, const Vector3f& normal, const Vector3f& xAxis, bool keepSign);
+  // Rebuilds the handles after a change, marks the lower-border plane dirty
+  // and refits the segment ends fitted to this plane. False, nothing changed,
+  // when m_normal.z is exactly 0.
+  bool Update();
+  // Turns normal and axes by 0.2 degrees per pixel of the larger of dx and
+  // dy (dy on a tie) about the axis through the hovered handle's neighbours,
+  // then updates; an update that fails puts normal and axes back (false).
+  bool DragHandle(int dx, int dy);
+  // m_hoverHandle = the first handle within 10 pixels of the window point
+  // mouse (y from the top), -1 when none; true on a hit.
+  bool HitTestHandle(const WindowPoint& mouse);
+  // The square's corners 0-3 and edge midpoints (handles 4-7) from point,
+  // axes and size.
+  void ComputeHandles();
+  // Index of this plane in the document's cutting planes, -1 when it is not
+  // one of them (a segment end plane, a plane without document).
+  int IndexInDocument() const;
 
   CRZBasicFrameworkDoc* m_pDoc;
   PlanView* m_pView;

@@ -11,6 +11,7 @@
 
 #include "core/Vector3f.h"
 #include "plan/CuttingPlane.h"
+#include "plan/PointNormalPlane.h"
 #include "plan/SegmentPlane.h"
 
 class CRZBasicFrameworkDoc;
@@ -27,3 +28,13 @@ public:
   std::vector<CuttingPlane> m_capPlanes;
   CRZBasicFrameworkDoc* m_pDoc;
 };
+
+// The segment axis: end 1's point minus end 0's point; zero with fewer than
+// two end planes.
+Vector3f GetSegmentAxis(const std::vector<SegmentPlane>& endPlanes);
+
+// Fills start and end with the point and normalised normal of the end planes
+// of the first segment whose m_index is index. False, outputs untouched,
+// when no segment carries that index (or it has fewer than two ends).
+bool FindSegmentEndPlanes(const std::vector<FibulaSegment>& segments, int index, PointNormalPlane& start,
+                          PointNormalPlane& end);

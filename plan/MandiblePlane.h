@@ -6,7 +6,9 @@
 //
 // The defined, adjusting and dirty marks are atomic: the analysis worker
 // tests them (and clears the dirty mark) without the analysis lock; every
-// other field changes only with the lock held.
+// other field changes only with the lock held. m_pDoc is a non-owning back
+// pointer to the document, through which messages are shown (deferred while
+// the analysis lock is held); null for a plane without a document.
 #pragma once
 
 #include <atomic>
@@ -15,11 +17,33 @@
 #include "core/Vector3f.h"
 #include "plan/WindowGeometry.h"
 
+class CRZBasicFrameworkDoc;
+
 class MandiblePlane {
 public:
-  MandiblePlane() = default;
+  explicit MandiblePlane(CRZBasicFrameworkDoc* doc = nullptr) : m_pDoc(doc) {}
   MandiblePlane(const MandiblePlane&) = delete;
   MandiblePlane& operator=(const MandiblePlane&) = delete;
+
+  // Fits the plane to the picked points, its normal turned towards reference
+  // (a point inside the mandible), and clips it to the unit box. Fewer than
+  // four points, or points that span no plane the box's vertical edges cross
+  // (collinear or coincident points, a vertical plane), fail with the message
+  // "Compute ManPlane Failed.": the plane then stays undefined, its normal and
+  // centre as they were, and picking goes on. True when the plane is defined.
+  bool FitToPoints(const Vector3f& reference);
+  // Corners, midpoints, centre and axes from m_centre and m_normal; sets the
+  // dirty and defined marks. False, nothing changed, when m_normal.z is
+  // exactly 0 or the crossings are not finite.
+  bool ClipToVolume();
+  // Selects the handle nearest to the window point mouse (y from the top)
+  // within 10 pixels, the lower-numbered one on a tie; -1 when none.
+  void HitTestHandle(const WindowPoint& mouse);
+  // Turns the normal by 0.1 * dy degrees (negated when viewAxis.z < 0) about
+  // the axis through the selected handle's two neighbours, then clips. dy is
+  // the vertical mouse movement in pixels (down positive). A clip that fails
+  // puts the normal back and returns false.
+  bool DragHandle(const Vector3f& viewAxis, int dy);
 
   std::vector<Vector3f> m_points; // picked points, in picking order
   Vector3f m_corners[4];          // crossings with the unit box's vertical edges
@@ -35,4 +59,8 @@ public:
   std::atomic<bool> m_bDirty{false}; // the partial surface must be recomputed
   std::atomic<bool> m_bDefined{false};
   float m_scanRange = 20.0f; // mm
+  CRZBasicFrameworkDoc* m_pDoc;
+
+private:
+  void Report(const char* text) const;
 };

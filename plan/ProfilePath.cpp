@@ -3,14 +3,18 @@
 #include "platform/Paths.h"
 
 std::string ProfileIniPath(const std::string& profilePath) {
-  std::string out;
+  // Only the file name changes: a folder whose name holds ".txt" stays the
+  // folder the profile is in.
+  const std::string folder = platform::FolderPart(profilePath);
+  const std::string name = platform::FileNamePart(profilePath);
+  std::string out = folder;
   out.reserve(profilePath.size());
-  for (size_t i = 0; i < profilePath.size();) {
-    if (profilePath.compare(i, 4, ".txt") == 0) {
+  for (size_t i = 0; i < name.size();) {
+    if (name.compare(i, 4, ".txt") == 0) {
       out += ".ini";
       i += 4;
     } else {
-      out += profilePath[i++];
+      out += name[i++];
     }
   }
   return out;

@@ -5,8 +5,9 @@
 
 #include <string>
 
-// The profile path with every ".txt" (case-sensitive) replaced by ".ini":
-// the file every profile read and write uses.
+// The profile path with every ".txt" (case-sensitive) in its file name
+// replaced by ".ini" (the folders stay as they are): the file every profile
+// read and write uses.
 std::string ProfileIniPath(const std::string& profilePath);
 
 // The file name without folder and without its last extension

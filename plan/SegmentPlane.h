@@ -20,6 +20,19 @@ class SegmentPlane : public CuttingPlane {
 public:
   SegmentPlane(CRZBasicFrameworkDoc* doc, PlanView* view) : CuttingPlane(doc, view) {}
 
+  // The end plane this one is linked to, or null when unlinked or when the
+  // link names a segment or end the document does not have.
+  SegmentPlane* GetLinkedPlane() const;
+  // Copies this end's placement into the linked end: its history entry at
+  // the document's m_historyIndex becomes the identity, its matrix this
+  // matrix, its base and current point and normal this current point and
+  // normal. Nothing when unlinked.
+  void SyncLinkedPlane();
+  // The history entry at index (the document's m_historyIndex), made to
+  // exist first: a shorter history is padded with its last entry (the
+  // identity when it is empty), so that every access stays in range.
+  Matrix4x4& HistoryEntry(int index);
+
   FibulaSegment* m_pSegment = nullptr;
   int m_linkedSegment = -1;                            // neighbour segment linked to this end, -1 none
   int m_linkedEnd = -1;                                // its end, 0 or 1
@@ -31,3 +44,7 @@ public:
   Vector3f m_initialRefPoint;                          // fibula cut point of this end at arrangement
   Vector3f m_initialRefNormal;                         // fibula cut normal of this end at arrangement
 };
+
+// The entry at index of a matrix history, padded as SegmentPlane::HistoryEntry
+// pads (index below 0 names entry 0).
+Matrix4x4& HistoryEntryAt(std::vector<Matrix4x4>& history, int index);

@@ -1,14 +1,15 @@
 // ShapeAnalyzer: the state of the shape analysis held by the document
 // (m_analyzer): the lower-border curve and its samples, the pre-operative
 // partial surface and the whole-mandible scan record, and the state of the
-// automatic search of a segment end. This type holds the data only; the
-// passes that fill it run in the analysis module, which the document reaches
-// through AnalysisHooks. Lengths are mm where a field says so, positions
-// mandible model units.
+// automatic search of a segment end. This type holds the data and the
+// segment transform the placement needs; the passes that fill the rest run
+// in the analysis module, which the document reaches through AnalysisHooks.
+// Lengths are mm where a field says so, positions mandible model units.
 #pragma once
 
 #include <vector>
 
+#include "core/Matrix3x3.h"
 #include "core/Vector3f.h"
 #include "plan/CurveSample.h"
 #include "plan/SearchCandidate.h"
@@ -24,6 +25,14 @@ public:
   explicit ShapeAnalyzer(CRZBasicFrameworkDoc* doc) : m_pDoc(doc) {}
   ShapeAnalyzer(const ShapeAnalyzer&) = delete;
   ShapeAnalyzer& operator=(const ShapeAnalyzer&) = delete;
+
+  // Writes the document's m_segmentMatrices[segment] (a mandible point x of
+  // the segment maps to C + q (x - P): P its end 0 point, C its fibula start
+  // cut point, q the roll about the mandible axis followed by the turn of
+  // that axis onto the fibula direction) and m_segmentInverseMatrices[segment]
+  // (its inverse, or a copy of it when singular). rotationOut receives q. A
+  // segment the document does not have changes nothing.
+  void UpdateSegmentMatrix(int segment, Matrix3x3& rotationOut);
 
   CRZBasicFrameworkDoc* m_pDoc; // owner, not owned
   bool m_bCurveReady = false;

@@ -1,0 +1,43 @@
+// PlacementSnapshot: what the edits of the segment plan change before they
+// ask for a new placement (the end planes' bases, points, normals, edit
+// matrices and current history entries, links and fits, the segments' rolls,
+// the fibula cut matrices and the joint records), as it stood after the last
+// placement the document accepted. A placement that has to be refused puts
+// it back, so that an edit which would cut outside the fibula leaves the
+// plan exactly as it was, and nothing half-applied can be committed.
+//
+// Held by the document; captured and restored with the analysis lock held.
+#pragma once
+
+#include <vector>
+
+#include "core/Matrix4x4.h"
+#include "core/Vector3f.h"
+
+class CRZBasicFrameworkDoc;
+
+class PlacementSnapshot {
+public:
+  void Capture(const CRZBasicFrameworkDoc& doc);
+  // Puts the captured state back. False, nothing changed, when nothing was
+  // captured or the document's segments no longer match the captured ones.
+  bool Restore(CRZBasicFrameworkDoc& doc) const;
+  void Clear() { m_valid = false; }
+
+private:
+  struct End {
+    Vector3f point, normal, initialPoint, initialNormal;
+    Matrix4x4 matrix, historyEntry;
+    int linkedSegment = -1, linkedEnd = -1, fitCutPlane = -1;
+  };
+  struct Segment {
+    float rotateAngle = 0.0f;
+    std::vector<End> ends;
+  };
+
+  bool m_valid = false;
+  int m_historyIndex = 0;
+  std::vector<Segment> m_segments;
+  Matrix4x4 m_cutMatrices[6];
+  Vector3f m_refPoints[4], m_refNormals[4], m_refPlanePoints[4];
+};
