@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,14 +16,18 @@ namespace {
 
 const char* const kBlanks = " \t\r\n\v\f";
 
-std::string Trim(const std::string& s) {
+// The scans below look at every line for every key a writer sets; they work
+// on views, so that they allocate nothing.
+std::string_view TrimView(std::string_view s) {
   const size_t b = s.find_first_not_of(kBlanks);
-  if (b == std::string::npos) return std::string();
+  if (b == std::string_view::npos) return std::string_view();
   const size_t e = s.find_last_not_of(kBlanks);
   return s.substr(b, e - b + 1);
 }
 
-bool EqualNoCase(const std::string& a, const std::string& b) {
+std::string Trim(const std::string& s) { return std::string(TrimView(s)); }
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
@@ -34,25 +39,25 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
 }
 
 // Section name of a header line "[name]", or false when the line is not one.
-bool SectionName(const std::string& line, std::string& name) {
-  const std::string t = Trim(line);
+bool SectionName(std::string_view line, std::string_view& name) {
+  const std::string_view t = TrimView(line);
   if (t.empty() || t[0] != '[') return false;
   const size_t close = t.find(']');
-  name = Trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+  name = TrimView(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
   return true;
 }
 
 // Key and raw value of a "key=value" line; false for lines without '='.
-bool KeyValue(const std::string& line, std::string& key, std::string& value) {
+bool KeyValue(std::string_view line, std::string_view& key, std::string_view& value) {
   const size_t eq = line.find('=');
-  if (eq == std::string::npos) return false;
-  key = Trim(line.substr(0, eq));
+  if (eq == std::string_view::npos) return false;
+  key = TrimView(line.substr(0, eq));
   value = line.substr(eq + 1);
   return true;
 }
 
-std::string CleanValue(const std::string& raw) {
-  std::string v = Trim(raw);
+std::string CleanValue(std::string_view raw) {
+  std::string v(TrimView(raw));
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
     v = v.substr(1, v.size() - 2);
   if (v.size() > INI_MAX_VALUE) v.resize(INI_MAX_VALUE);
@@ -84,15 +89,16 @@ bool IniFile::Load(const std::string& path) {
 }
 
 long IniFile::FindSection(const std::string& section) const {
-  std::string name;
+  std::string_view name;
+  const std::string_view wanted = TrimView(section);
   for (size_t i = 0; i < m_lines.size(); ++i)
-    if (SectionName(m_lines[i], name) && EqualNoCase(name, Trim(section))) return static_cast<long>(i);
+    if (SectionName(m_lines[i], name) && EqualNoCase(name, wanted)) return static_cast<long>(i);
   return -1;
 }
 
 long IniFile::FindKey(long sectionLine, const std::string& key) const {
-  std::string name, k, v;
-  const std::string wanted = Trim(key);
+  std::string_view name, k, v;
+  const std::string_view wanted = TrimView(key);
   for (size_t i = static_cast<size_t>(sectionLine + 1); i < m_lines.size(); ++i) {
     if (SectionName(m_lines[i], name)) break;
     if (KeyValue(m_lines[i], k, v) && EqualNoCase(k, wanted)) return static_cast<long>(i);
@@ -107,7 +113,7 @@ bool IniFile::Get(const std::string& section, const std::string& key, std::strin
   if (s < 0) return false;
   const long k = FindKey(s, key);
   if (k < 0) return false;
-  std::string name, raw;
+  std::string_view name, raw;
   KeyValue(m_lines[static_cast<size_t>(k)], name, raw);
   value = CleanValue(raw);
   return true;
@@ -156,10 +162,10 @@ void IniFile::Set(const std::string& section, const std::string& key, const std:
   // Append after the last non-blank line of the section.
   size_t end = static_cast<size_t>(s) + 1;
   size_t lastContent = static_cast<size_t>(s);
-  std::string name;
+  std::string_view name;
   for (; end < m_lines.size(); ++end) {
     if (SectionName(m_lines[end], name)) break;
-    if (!Trim(m_lines[end]).empty()) lastContent = end;
+    if (!TrimView(m_lines[end]).empty()) lastContent = end;
   }
   m_lines.insert(m_lines.begin() + static_cast<long>(lastContent) + 1, line);
 }
