@@ -4,13 +4,17 @@
 // offsets in mm become slices by trunc(256 * mm / 320).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "FakeUserInterface.h"
 #include "TinyCaseTree.h"
+#include "plan/AnalysisHooks.h"
 #include "plan/CRZBasicFrameworkDoc.h"
 #include "plan/PlanGeometry.h"
 #include "tools/casegen/CaseGeometry.h"
@@ -366,4 +370,69 @@ TEST_F(TinyPlan, FitEndPlaneToCuttingPlane) {
     ASSERT_TRUE(c.Update());
   }
   ExpectNear(end.m_point, {0.1f - 0.04f / n.x, 0, 0}, 1e-5f);
+}
+
+namespace {
+
+// A worker turn that reads what the placement writes, under the lock, as a
+// shape-error pass does.
+class PlanReadingHooks : public AnalysisHooks {
+public:
+  PlanReadingHooks() { m_previous = SetAnalysisHooks(this); }
+  ~PlanReadingHooks() override { SetAnalysisHooks(m_previous); }
+  void WorkerTurn(CRZBasicFrameworkDoc& doc, int64_t&) override {
+    {
+      std::lock_guard<AnalysisMutex> lock(doc.m_analysisLock);
+      float sum = 0.0f;
+      for (const Matrix4x4& m : doc.m_segmentMatrices) sum += m.m_val[3];
+      for (const FibulaSegment& s : doc.m_segments) sum += s.m_endPlanes[1].m_point.x;
+      if (std::isfinite(sum)) ++turns;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  void ComputeLowerBorderCurve(CRZBasicFrameworkDoc&) override {}
+  void ComputePreopSurface(CRZBasicFrameworkDoc&) override {}
+  std::atomic<int> turns{0};
+
+private:
+  AnalysisHooks* m_previous = nullptr;
+};
+
+} // namespace
+
+// The first placement starts the one worker; placements made under the lock
+// while it reads the plan share nothing unguarded; closing the document
+// stops it.
+TEST(PlacementWorker, StartsOnceAndReadsUnderTheLock) {
+  TinyCaseTree tree;
+  FakeUserInterface ui;
+  PlanReadingHooks hooks;
+  auto doc = std::make_unique<CRZBasicFrameworkDoc>();
+  ASSERT_TRUE(doc->LoadCase(tree.RawPath(), false));
+  CRZBasicFrameworkDoc& d = *doc;
+  EXPECT_FALSE(d.m_pWorkerThread);
+  {
+    std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
+    d.m_mandibleRefPoints[0] = {0, 0, 0};
+    d.m_mandibleRefPoints[1] = {0.1f, 0, 0};
+    d.m_mandibleRefPoints[2] = {0.2f, 0, 0};
+    d.m_mandibleRefPointCount = 3;
+    ASSERT_TRUE(d.ArrangeSegments());
+    ASSERT_TRUE(d.UpdateSegmentPlacement());
+  }
+  ASSERT_TRUE(d.m_pWorkerThread);
+  const std::thread* worker = d.m_pWorkerThread.get();
+  for (int i = 0; i < 2000 && hooks.turns.load() < 5; ++i) {
+    {
+      std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
+      SegmentPlane& e = d.m_segments[1].m_endPlanes[1];
+      e.m_matrix.m_val[3] = 0.0001f * static_cast<float>(i % 100);
+      ASSERT_TRUE(d.UpdateSegmentPlacement());
+      if (i % 10 == 0) d.CommitPlanStep();
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  EXPECT_GE(hooks.turns.load(), 5);
+  EXPECT_EQ(d.m_pWorkerThread.get(), worker);
+  doc.reset();
 }
