@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "render/GLEntryPoints.h"
+#include "render/ShaderUniforms.h"
 
 unsigned int g_textureNames[TEXTURE_NAME_COUNT] = {};
 
@@ -75,7 +76,13 @@ int WrapThreshold(int low) {
 void UploadBelowTable(int slot, const uint16_t* texels, int low) {
   const int threshold = WrapThreshold(low);
   std::vector<uint16_t> below(kVoxels);
-  for (size_t i = 0; i < kVoxels; ++i) below[i] = texels[i] >= threshold ? 0xFFFF : 0;
+  bool any = false;
+  for (size_t i = 0; i < kVoxels; ++i) {
+    const bool wrapped = texels[i] >= threshold;
+    below[i] = wrapped ? 0xFFFF : 0;
+    any = any || wrapped;
+  }
+  SetVolumeHasBelowTable(slot, any);
   const int unit = slot == VOLUME_MANDIBLE ? UNIT_MANDIBLE_BELOW_LUT : UNIT_FIBULA_BELOW_LUT;
   Upload3D(unit, GL_INTENSITY16, kEdge, kEdge, kEdge, GL_LUMINANCE, GL_UNSIGNED_SHORT, below.data());
 }

@@ -81,6 +81,8 @@ struct Contract {
   uint64_t clock = 0;
   Program main;
   std::map<int, Program> variants;  // by variant key
+  bool useVariants = true;
+  bool belowTable[2] = {true, true};
 };
 
 Contract& TheContract() {
@@ -220,8 +222,18 @@ void UseShaderProgram() {
   if (c.main.name) Flush(c, c.main);
 }
 
+void SetVolumeHasBelowTable(int slot, bool any) {
+  if (slot == 0 || slot == 1) TheContract().belowTable[slot] = any;
+}
+
+void EnableSliceProgramVariants(bool enable) { TheContract().useVariants = enable; }
+
 void UseSliceProgram(int state) {
   Contract& c = TheContract();
+  if (!c.useVariants) {
+    UseShaderProgram();
+    return;
+  }
   const bool mandible = IsMandibleState(state);
   const bool segmentRow = state == MAIN_PLAN1 || state == MAIN_PLAN2 || state == MAIN_PLAN3;
   // The code a variant leaves out must be inert under the current values;
@@ -230,14 +242,17 @@ void UseSliceProgram(int state) {
   const bool bands = mandible && GetUniform1i("is_ajust_man_surf") != 0 &&
                      AnyNonZero(c.values[static_cast<size_t>(FindUniform("man_plane_norm"))].f);
   const bool errors = segmentRow && GetUniform1i("render_error") != 0;
-  const int key = state * 8 + (cutPlanes ? 4 : 0) + (bands ? 2 : 0) + (errors ? 1 : 0);
+  // Mandible rows sample the mandible's textures, all others the fibula's.
+  const bool below = c.belowTable[mandible ? 0 : 1];
+  const int key = state * 16 + (below ? 8 : 0) + (cutPlanes ? 4 : 0) + (bands ? 2 : 0) + (errors ? 1 : 0);
 
   auto it = c.variants.find(key);
   if (it == c.variants.end()) {
-    char defines[160];
+    char defines[200];
     std::snprintf(defines, sizeof defines,
-                  "#define VARIANT_STATE %d\n#define USE_CUT_PLANES %d\n#define USE_BAND %d\n#define USE_ERROR %d\n",
-                  state, cutPlanes ? 1 : 0, bands ? 1 : 0, errors ? 1 : 0);
+                  "#define VARIANT_STATE %d\n#define USE_CUT_PLANES %d\n#define USE_BAND %d\n#define USE_ERROR %d\n"
+                  "#define USE_BELOW %d\n",
+                  state, cutPlanes ? 1 : 0, bands ? 1 : 0, errors ? 1 : 0, below ? 1 : 0);
     const GLuint name = BuildProgramVariant(defines);
     // A variant that cannot be built leaves the whole program to draw.
     it = c.variants.emplace(key, name ? MakeProgram(name) : c.main).first;

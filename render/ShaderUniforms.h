@@ -34,6 +34,15 @@ void UseShaderProgram();
 // values set so far (made on first use in the current context).
 void UseSliceProgram(int state);
 
+// Whether the intensity volume of a slot (VOLUME_MANDIBLE, VOLUME_FIBULA)
+// holds voxels below its lookup table; where none do, the slice rows of
+// that volume need not sample the below-table texture. Set by the uploads.
+void SetVolumeHasBelowTable(int slot, bool any);
+
+// With false, slice rows draw with g_shaderProgram itself (to compare the
+// variants with the whole program); true by default.
+void EnableSliceProgramVariants(bool enable);
+
 // Called by InitShaderProgram with its newly linked, current program: every
 // uniform returns to its initial value (samplers on their own units, all
 // else zero) and is set in the program at once; earlier variants are

@@ -8,7 +8,8 @@
 //
 // The program is also compiled as volume-only variants for the slice rows:
 // the slicer defines VARIANT_STATE (the row's state) and switches USE_* off
-// where the current uniforms make that code inert, so a variant writes the
+// where the current uniforms (or a volume without voxels below its lookup
+// table) make that code inert, so a variant writes the
 // same colour as this whole program for the rows it is used for. The
 // software rasteriser runs every branch for every fragment, so code that
 // cannot contribute is removed rather than skipped.
@@ -36,6 +37,7 @@
 #define USE_CUT_PLANES 1
 #define USE_BAND 1
 #define USE_ERROR 1
+#define USE_BELOW 1
 #endif
 
 #define IS_MAIN_STATE (STATE == MAIN_NORMAL || STATE == MAIN_CUT_SEG2 || STATE == MAIN_CUT_SEG3)
@@ -144,11 +146,13 @@ vec4 volumeShade()
     // wrap to the top of the 16-bit range; subtracting the filtered mask of
     // those voxels gives the value the neighbourhood really has, which is
     // negative (transparent) in and around such padding.
-    float below;
+    float below = 0.0;
+#if USE_BELOW
     if (mainState)
         below = texture3D(gray_below_man, T).a;
     else
         below = texture3D(gray_below_fib, T).a;
+#endif
     float v = (texture3D(gray, T).a - below) * 65536.0;
     if (v < 10.0)
         return vec4(0.0);

@@ -156,6 +156,17 @@ TetraModel MakeBoxModel(int n, const Vector3f& extent) {
   return m;
 }
 
+TetraModel MakeFiveTetraBox(const Vector3f& extent) {
+  TetraModel m = MakeBoxModel(1, extent);
+  // Corner index: x + 2y + 4z.
+  const int tetras[5][4] = {{1, 0, 3, 5}, {2, 0, 3, 6}, {4, 0, 5, 6}, {7, 3, 5, 6}, {0, 3, 5, 6}};
+  m.m_pTetras.assign(5, MeshTetra());
+  for (int t = 0; t < 5; ++t)
+    for (int i = 0; i < 4; ++i) m.m_pTetras[static_cast<size_t>(t)].m_v[i] = tetras[t][i];
+  m.m_nTetra = 5;
+  return m;
+}
+
 int CountPixels(const std::vector<uint8_t>& rgba, int width, int height,
                 const std::function<bool(int x, int y, const Rgba&)>& predicate) {
   int count = 0;

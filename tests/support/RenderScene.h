@@ -51,6 +51,9 @@ std::vector<uint8_t> MakeStepLut(int lowHU, int r, int g, int b, int a);
 // A box of n x n x n cubes, six tetrahedra each: rest positions span the
 // texture space -0.5 .. 0.5, current positions that scaled by extent.
 TetraModel MakeBoxModel(int n, const Vector3f& extent);
+// The box as five tetrahedra (four corners and the middle one), as the
+// shipped model file holds it.
+TetraModel MakeFiveTetraBox(const Vector3f& extent);
 
 // Number of pixels of a read-back (origin bottom left) that satisfy the
 // predicate.
