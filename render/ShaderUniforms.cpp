@@ -20,6 +20,7 @@ struct UniformDef {
   Kind kind;
   int count;    // array size; 1 for a single value
   int initial;  // initial value of an int uniform (the unit of a sampler)
+  int limit = 0;  // when non-zero, the largest value an int uniform takes
 };
 
 // Every uniform of the contract.
@@ -54,7 +55,8 @@ const UniformDef kUniforms[] = {
     {"norm_r3", Kind::kVec3, 1, 0},
     {"norm_r4", Kind::kVec3, 1, 0},
     {"norm_r5", Kind::kVec3, 1, 0},
-    {"cut_plane_num", Kind::kInt, 1, 0},
+    // The shader loops over this many planes of its arrays.
+    {"cut_plane_num", Kind::kInt, 1, 0, MAX_CUT_PLANE_NUM},
     {"cut_plane_pt", Kind::kVec3, MAX_CUT_PLANE_NUM, 0},
     {"cut_plane_norm", Kind::kVec3, MAX_CUT_PLANE_NUM, 0},
     {"man_plane_pt", Kind::kVec3, 1, 0},
@@ -180,7 +182,8 @@ void SetUniform1i(const char* name, int value) {
   Contract& c = TheContract();
   int id = 0;
   if (Value* v = BeginSet(c, name, Kind::kInt, &id)) {
-    v->i = value;
+    const int limit = kUniforms[id].limit;
+    v->i = limit != 0 && value > limit ? limit : value;
     EndSet(c, id);
   }
 }

@@ -168,9 +168,10 @@ vec4 volumeShade()
     bool outside = false;
 #if USE_CUT_PLANES
     if (mainState && cut_plane_num > 0) {
-        for (int i = 0; i < MAX_CUT_PLANE_NUM; ++i) {
-            if (i >= cut_plane_num)
-                break;
+        // The count alone bounds the loop (the uniform setter keeps it within
+        // the array): a bound the compiler could see as 32 would unroll the
+        // loop, and every fragment would run all 32 bodies.
+        for (int i = 0; i < cut_plane_num; ++i) {
             float s = dot(P - cut_plane_pt[i], cut_plane_norm[i]);
             if (abs(s) <= band_half)
                 c.rgb = vec3(0.0, 1.0, 1.0);
@@ -220,6 +221,12 @@ vec4 volumeShade()
 
     if (STATE == MAIN_CUT_SEG2 || STATE == MAIN_CUT_SEG3) {
         int j = 2 * (seg_num - 1) + 1;
+        // Only 2 or 3 segments are ever arranged; keep any other count within
+        // the plane arrays.
+        if (j < 1)
+            j = 1;
+        if (j > MAX_SEG_PLANE_NUM - 1)
+            j = MAX_SEG_PLANE_NUM - 1;
         float b1 = dot(P - pos_c[0], norm_c[0]);
         float b2 = dot(P - pos_c[j], norm_c[j]);
         float a;
