@@ -82,6 +82,7 @@ struct Contract {
   std::vector<Value> values;
   uint64_t clock = 0;
   Program main;
+  std::vector<Program> earlier;     // programs of earlier set-ups, still current in some context
   std::map<int, Program> variants;  // by variant key
   bool useVariants = true;
   bool belowTable[2] = {true, true};
@@ -153,6 +154,8 @@ Program* CurrentProgram(Contract& c) {
   if (current == 0) return nullptr;
   if (c.main.name == static_cast<GLuint>(current)) return &c.main;
   for (auto& [key, p] : c.variants)
+    if (p.name == static_cast<GLuint>(current)) return &p;
+  for (Program& p : c.earlier)
     if (p.name == static_cast<GLuint>(current)) return &p;
   return nullptr;
 }
@@ -268,6 +271,9 @@ void AdoptShaderProgram(unsigned int program) {
   Contract& c = TheContract();
   ResetValues(c);
   c.variants.clear();
+  // The program made for the other view's context stays current there until
+  // that view makes g_shaderProgram current; it keeps receiving values.
+  if (c.main.name != 0) c.earlier.push_back(c.main);
   c.main = MakeProgram(program);
   glp::glUseProgram(program);
   Flush(c, c.main);

@@ -27,7 +27,10 @@ void SetUniform3fv(const char* name, int count, const Vector3f* values);
 // 0 for an unknown name).
 int GetUniform1i(const char* name);
 
-// Makes g_shaderProgram current with every value set so far.
+// Makes g_shaderProgram current with every value set so far. Each view
+// calls it when its frame begins: the program made by an earlier set-up may
+// still be current in its context (it receives the values too, but only
+// g_shaderProgram is the program of both views).
 void UseShaderProgram();
 
 // Makes current the program for slice rows of the given state under the
@@ -46,5 +49,5 @@ void EnableSliceProgramVariants(bool enable);
 // Called by InitShaderProgram with its newly linked, current program: every
 // uniform returns to its initial value (samplers on their own units, all
 // else zero) and is set in the program at once; earlier variants are
-// forgotten.
+// forgotten, earlier programs keep receiving values while current.
 void AdoptShaderProgram(unsigned int program);
