@@ -132,4 +132,68 @@ TEST_F(VolumePass, VertexArraysGiveThePixelsOfImmediateMode) {
   EXPECT_EQ(differing, 0);
 }
 
+TEST_F(VolumePass, SegmentRowsShowLilacWhereTheResectedMandibleVanishes) {
+  GLVolumeGraphics graphics;
+  const VoxelFunction bone = [](int, int, int) { return 1000; };
+  graphics.UploadIntensity(VOLUME_FIBULA, MakeIntensityTexels(bone).data());
+  graphics.UploadGradient(VOLUME_FIBULA, MakeGradientTexels(bone).data());
+  graphics.UploadLut(VOLUME_FIBULA, MakeStepLut(200, 90, 90, 90, 255).data(), -1024);
+
+  // Two small segment boxes left and right of the sphere, each inside its
+  // own slab of end planes; the mandible between the outer end planes is
+  // the resected region, drawn with the mandible opacity 0.
+  auto segment = [](float x0) {
+    TetraModel m = MakeFiveTetraBox(Vector3f(0.3f, 0.3f, 0.3f));
+    for (MeshVertex& v : m.m_pVertices) v.m_pos.x += x0 + 0.15f;
+    return m;
+  };
+  const TetraModel left = segment(-0.45f), right = segment(0.15f);
+  Vector3f pos[MAX_SEG_PLANE_NUM], norm[MAX_SEG_PLANE_NUM];
+  const float ends[4] = {-0.46f, -0.14f, 0.14f, 0.46f};
+  for (int i = 0; i < 4; ++i) {
+    pos[i] = Vector3f(ends[i], 0, 0);
+    norm[i] = Vector3f(1, 0, 0);
+  }
+  ASSERT_TRUE(m_views.main->MakeCurrent());
+  SetMainCamera(kSize, kSize);
+  SetUniform3f("eye_vec", Vector3f(0, 1, 0));
+  SetUniform1i("flag", FLAG_VOLUME);
+  SetUniform1f("alpha", 0.0f);
+  SetUniform1f("alphaFib", 1.0f);
+  SetUniform1i("render_error", 0);
+  SetUniform1i("seg_num", 2);
+  SetUniform3fv("pos_c", MAX_SEG_PLANE_NUM, pos);
+  SetUniform3fv("norm_c", MAX_SEG_PLANE_NUM, norm);
+  g_maxSlices = 192;
+  ASSERT_EQ(m_slicer.SliceMulti(m_model, left, right, nullptr, Vector3f(0, 1, 0)), 3);
+  m_slicer.DrawMulti(3);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  EXPECT_EQ(GetUniform1i("flag"), FLAG_VOLUME_SLICES);
+  const int lastRow = (m_slicer.m_nSlices - 1) % 3;
+  EXPECT_EQ(GetUniform1i("state"), lastRow == 0 ? MAIN_CUT_SEG2 : lastRow);
+
+  const std::vector<uint8_t> rgba = m_views.main->ReadRGBA();
+  auto at = [&](float x, float z) {
+    return PixelAt(rgba, kSize, static_cast<int>((x + 0.6f) / 1.2f * kSize), static_cast<int>((z + 0.6f) / 1.2f * kSize));
+  };
+  const Rgba first = at(-0.3f, 0), second = at(0.3f, 0), middle = at(0, 0);
+  // Lilac: blue and red over green; the second segment darker.
+  EXPECT_GT(first.b, first.g + 20);
+  EXPECT_GT(first.r, first.g + 10);
+  EXPECT_GT(second.b, second.g + 10);
+  EXPECT_LT(second.r + second.g + second.b, first.r + first.g + first.b);
+  EXPECT_TRUE(IsWhite(middle)) << middle.r << " " << middle.g << " " << middle.b;
+
+  // A slicing without planes draws nothing and still leaves the slice mode.
+  SetMainCamera(kSize, kSize);
+  SetUniform1i("flag", FLAG_VOLUME);
+  g_maxSlices = 0;
+  m_slicer.Slice(m_model, Vector3f(0, 1, 0));
+  m_slicer.Draw();
+  g_maxSlices = MAX_SLICES;
+  EXPECT_EQ(GetUniform1i("flag"), FLAG_VOLUME_SLICES);
+  const std::vector<uint8_t> empty = m_views.main->ReadRGBA();
+  EXPECT_EQ(CountPixels(empty, kSize, kSize, [](int, int, const Rgba& p) { return !IsWhite(p); }), 0);
+}
+
 }  // namespace
