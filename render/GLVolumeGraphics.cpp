@@ -69,22 +69,29 @@ int WrapThreshold(int low) {
   return t < 0 ? 0 : (t > 65536 ? 65536 : static_cast<int>(t));
 }
 
-// Uploads the below-table volume of a slot: 1 (65535) where the intensity
-// texel stands for a voxel below the table, 0 elsewhere. Sixteen bits like
-// the intensity texture, so that both are filtered with the same weights and
-// the shader can take the wrapped share back out of the filtered intensity.
+// Uploads the below-table volume of a slot: each intensity texel (L) beside
+// 1 (65535) where it stands for a voxel below the table and 0 elsewhere (A).
+// Both channels are filtered with the same weights, so the shader can take
+// the wrapped share back out of the filtered intensity, and the slice rows
+// read both with one fetch. A volume without such voxels gets a single
+// zero texel instead.
 void UploadBelowTable(int slot, const uint16_t* texels, int low) {
   const int threshold = WrapThreshold(low);
-  std::vector<uint16_t> below(kVoxels);
   bool any = false;
-  for (size_t i = 0; i < kVoxels; ++i) {
-    const bool wrapped = texels[i] >= threshold;
-    below[i] = wrapped ? 0xFFFF : 0;
-    any = any || wrapped;
-  }
+  for (size_t i = 0; i < kVoxels && !any; ++i) any = texels[i] >= threshold;
   SetVolumeHasBelowTable(slot, any);
   const int unit = slot == VOLUME_MANDIBLE ? UNIT_MANDIBLE_BELOW_LUT : UNIT_FIBULA_BELOW_LUT;
-  Upload3D(unit, GL_INTENSITY16, kEdge, kEdge, kEdge, GL_LUMINANCE, GL_UNSIGNED_SHORT, below.data());
+  if (!any) {
+    const uint16_t zero[2] = {0, 0};
+    Upload3D(unit, GL_LUMINANCE16_ALPHA16, 1, 1, 1, GL_LUMINANCE_ALPHA, GL_UNSIGNED_SHORT, zero);
+    return;
+  }
+  std::vector<uint16_t> pairs(2 * kVoxels);
+  for (size_t i = 0; i < kVoxels; ++i) {
+    pairs[2 * i] = texels[i];
+    pairs[2 * i + 1] = texels[i] >= threshold ? 0xFFFF : 0;
+  }
+  Upload3D(unit, GL_LUMINANCE16_ALPHA16, kEdge, kEdge, kEdge, GL_LUMINANCE_ALPHA, GL_UNSIGNED_SHORT, pairs.data());
 }
 
 bool ValidSlot(int slot) { return slot == VOLUME_MANDIBLE || slot == VOLUME_FIBULA; }

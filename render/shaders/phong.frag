@@ -52,7 +52,8 @@ uniform sampler3D grad_all;
 uniform sampler3D fib_mask;
 uniform sampler3D fib_error;
 uniform sampler2D lut_error;
-// 1 where the intensity volume holds a voxel below its lookup table.
+// Luminance: the intensity again; alpha: 1 where the intensity volume holds
+// a voxel below its lookup table.
 uniform sampler3D gray_below_man;
 uniform sampler3D gray_below_fib;
 
@@ -143,9 +144,15 @@ vec4 volumeShade()
 #endif
 
     // Intensity as a lookup-table position. Texels of voxels below the table
-    // wrap to the top of the 16-bit range; subtracting the filtered mask of
-    // those voxels gives the value the neighbourhood really has, which is
-    // negative (transparent) in and around such padding.
+    // wrap to the top of the 16-bit range; the below-table texture marks them
+    // (alpha), and subtracting its filtered mark gives the value the
+    // neighbourhood really has, which is negative (transparent) in and
+    // around such padding. Its luminance repeats the intensity, so a variant
+    // reads both at once.
+#if USE_BELOW && defined(VARIANT_STATE)
+    vec4 withBelow = mainState ? texture3D(gray_below_man, T) : texture3D(gray_below_fib, T);
+    float v = (withBelow.r - withBelow.a) * 65536.0;
+#else
     float below = 0.0;
 #if USE_BELOW
     if (mainState)
@@ -154,6 +161,7 @@ vec4 volumeShade()
         below = texture3D(gray_below_fib, T).a;
 #endif
     float v = (texture3D(gray, T).a - below) * 65536.0;
+#endif
     if (v < 10.0)
         return vec4(0.0);
     vec4 c = texture2D(lut, vec2(v / 4096.0, 0.0));

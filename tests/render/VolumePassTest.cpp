@@ -102,6 +102,17 @@ TEST_F(VolumePass, TexturesAndProgramServeTheSharingContext) {
   EXPECT_EQ(main, fibula);
 }
 
+TEST_F(VolumePass, SliceVariantsGiveThePixelsOfTheWholeProgram) {
+  const std::vector<uint8_t> variants = RenderPass(*m_views.main);
+  EnableSliceProgramVariants(false);
+  const std::vector<uint8_t> whole = RenderPass(*m_views.main);
+  EnableSliceProgramVariants(true);
+  int differing = 0;
+  for (size_t i = 0; i < whole.size(); ++i)
+    if (whole[i] != variants[i]) ++differing;
+  EXPECT_EQ(differing, 0);
+}
+
 TEST_F(VolumePass, VertexArraysGiveThePixelsOfImmediateMode) {
   const std::vector<uint8_t> arrays = RenderPass(*m_views.main);
 
