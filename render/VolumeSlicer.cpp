@@ -198,15 +198,19 @@ void VolumeSlicer::BuildVertexArray() {
     const SliceList& list = m_pSliceLists[static_cast<size_t>(j)];
     for (int q = 0; q < list.m_nPolygons; ++q) {
       const SlicePolygon& p = list.m_pPolygons[static_cast<size_t>(q)];
-      put(p, 0);
-      put(p, 1);
-      put(p, 2);
-      if (p.m_nPoints == 4) {
-        // The quad strip 0 1 2 3 as the two triangles the rasteriser makes
-        // of it.
+      if (p.m_nPoints == 3) {
+        put(p, 0);
+        put(p, 1);
         put(p, 2);
+      } else {
+        // The quad strip 0 1 2 3 as the two triangles, vertices in the order,
+        // that the rasteriser makes of it: the same pixels to the bit.
+        put(p, 0);
         put(p, 1);
         put(p, 3);
+        put(p, 3);
+        put(p, 2);
+        put(p, 0);
       }
     }
   }
