@@ -1,11 +1,13 @@
 // Program set-up and the uniform contract: entry points, sampler units set
 // at link time, surface shading under colour material, info logs, values
 // that reach programs made current later.
+#include <EGL/egl.h>
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "render/GLEntryPoints.h"
 #include "render/ShaderContract.h"
@@ -139,6 +141,26 @@ TEST_F(ShaderProgram, ValuesSetWhileAnotherProgramIsCurrentReachTheProgramLater)
   EXPECT_EQ(UniformInt("cut_plane_num"), MAX_CUT_PLANE_NUM);
   EXPECT_EQ(GetUniform1i("cut_plane_num"), MAX_CUT_PLANE_NUM);
   EXPECT_FLOAT_EQ(pt[2], 6.0f);
+}
+
+// An OpenGL without glValidateProgram.
+void (*LookupWithoutValidate(const char* name))() {
+  if (std::string(name) == "glValidateProgram") return nullptr;
+  return eglGetProcAddress(name);
+}
+
+TEST_F(ShaderProgram, AMissingEntryPointIsReportedAndEndsTheSetUp) {
+  SetGLProcLookup(&LookupWithoutValidate);
+  glp::glUseProgram = nullptr;
+  testing::internal::CaptureStderr();
+  const int missing = LoadGLEntryPoints();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not obtain all of entry points.\n");
+  EXPECT_NE(missing, 0);
+  EXPECT_NE(glp::glUseProgram, nullptr);  // the lookups go on after a miss
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(InitShaderProgram(), testing::ExitedWithCode(0), "Cannot initialize GLSL.");
+  SetGLProcLookup(nullptr);
+  EXPECT_EQ(LoadGLEntryPoints(), 0);
 }
 
 }  // namespace
