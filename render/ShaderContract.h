@@ -36,9 +36,10 @@ constexpr int UNIT_FIBULA_GRAD = 19;
 constexpr int UNIT_FIBULA_MASK = 12;
 constexpr int UNIT_FIBULA_ERROR = 13;
 constexpr int UNIT_ERROR_LUT = 14;
-// Where each intensity volume holds voxels below its lookup table (1 there,
-// 0 elsewhere), sampled beside `gray` so that such voxels, and the blend of
-// them with their neighbours, stay transparent. Units that hold nothing else.
+// Each volume's intensity again (luminance) beside a mark of the voxels
+// below its lookup table (alpha: 1 there, 0 elsewhere), so that such voxels,
+// and their blend with their neighbours, stay transparent. Units that hold
+// nothing else.
 constexpr int UNIT_MANDIBLE_BELOW_LUT = 1;
 constexpr int UNIT_FIBULA_BELOW_LUT = 6;
 // Number of texture names generated for the units above.

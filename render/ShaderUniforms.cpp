@@ -236,7 +236,10 @@ void EnableSliceProgramVariants(bool enable) { TheContract().useVariants = enabl
 
 void UseSliceProgram(int state) {
   Contract& c = TheContract();
-  if (!c.useVariants) {
+  const bool known = IsMandibleState(state) || state == MAIN_PLAN1 || state == MAIN_PLAN2 || state == MAIN_PLAN3 ||
+                     state == SUB_NORMAL || state == SUB_PLAN_SEG2 || state == SUB_PLAN_SEG3;
+  // Rows of any other state write no colour, as the whole program shows.
+  if (!c.useVariants || !known) {
     UseShaderProgram();
     return;
   }
