@@ -1,17 +1,17 @@
 // One volume pass of the main view on a synthetic mandible, drawn off-screen
 // by Mesa's software rasteriser at 600 x 600 with 512 slices: frames and
-// fragments per second, with the slice-program variants (also on the same
-// mandible padded outside the field of view, as real scans are) and with
-// the whole program for comparison. Also the slicer's polygon generation for 4096
-// slices on its own.
+// fragments per second with the slice-program variants, on the mandible as
+// the demo case holds it and padded outside the field of view as real scans
+// are, and with the whole program for comparison. Also the slicer's polygon
+// generation for 4096 slices on its own.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
