@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -74,8 +75,9 @@ std::unique_ptr<OffscreenContext> OffscreenContext::Create(int width, int height
   EGLContext shareContext = share ? static_cast<EGLContext>(share->m_context) : EGL_NO_CONTEXT;
   EGLContext ctx = eglCreateContext(d.display, d.config, shareContext, attribs);
   if (ctx == EGL_NO_CONTEXT) {
-    *error = "eglCreateContext failed for a compatibility-profile context (error 0x" +
-             std::to_string(eglGetError()) + ")";
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(eglGetError()));
+    *error = std::string("eglCreateContext failed for a compatibility-profile context (error ") + code + ")";
     return nullptr;
   }
   std::unique_ptr<OffscreenContext> c(new OffscreenContext());
@@ -142,9 +144,4 @@ std::string OffscreenContext::Renderer() {
   const GLubyte* v = glGetString(GL_VERSION);
   return std::string(s ? reinterpret_cast<const char*>(s) : "?") + " / " +
          (v ? reinterpret_cast<const char*>(v) : "?");
-}
-
-void ReleaseCurrentContext() {
-  Display& d = TheDisplay();
-  if (d.display != EGL_NO_DISPLAY) eglMakeCurrent(d.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }

@@ -49,9 +49,6 @@ private:
   int m_height = 0;
 };
 
-// Releases whatever context is current on this thread.
-void ReleaseCurrentContext();
-
 // The pixel (x, y) (origin bottom left) of an RGBA read-back.
 struct Rgba {
   int r, g, b, a;
