@@ -199,8 +199,8 @@ vec4 volumeShade()
     vec3 view = normalize(P - L.xyz);
     vec3 h = normalize(view - l);
     float dotLight = clamp(dot(n, l), 0.0, 1.0);
-    float spec = clamp(pow(max(dot(n, h), 0.0), gl_FrontMaterial.shininess), 0.0, 1.0);
-    float speLight = spec * gl_LightSource[0].specular.x;
+    float specular = clamp(pow(max(dot(n, h), 0.0), gl_FrontMaterial.shininess), 0.0, 1.0);
+    float speLight = specular * gl_LightSource[0].specular.x;
     vec3 light = gl_LightSource[0].ambient.rgb + gl_LightSource[0].diffuse.rgb * dotLight + vec3(speLight);
 
 #if USE_BAND

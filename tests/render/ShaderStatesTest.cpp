@@ -119,8 +119,8 @@ Colour Reference(const Uniforms& u, const Vector3f& P) {
   const Vector3f view = Normalized(P - L);
   const Vector3f h = Normalized(view - l);
   const float dotLight = std::clamp(Dot(n, l), 0.0f, 1.0f);
-  const float spec = std::clamp(std::pow(std::max(Dot(n, h), 0.0f), 20.0f), 0.0f, 1.0f);
-  const float light = 0.4f + 0.8f * dotLight + spec * 0.8f;
+  const float specular = std::clamp(std::pow(std::max(Dot(n, h), 0.0f), 20.0f), 0.0f, 1.0f);
+  const float light = 0.4f + 0.8f * dotLight + specular * 0.8f;
 
   if (bandOn) {
     const Vector3f t = P - u.manPt;
