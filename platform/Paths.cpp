@@ -43,7 +43,7 @@ std::string DocumentsFolder() {
         if (home.empty()) break;
         v = home + v.substr(5);
       }
-      // Only absolute paths are valid; the user-dirs spec says so.
+      // Only absolute paths are valid in the XDG user-dirs file.
       if (!v.empty() && v[0] == '/') {
         while (v.size() > 1 && v.back() == '/') v.pop_back();
         // A documents folder equal to HOME means "disabled" in user-dirs.

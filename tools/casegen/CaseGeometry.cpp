@@ -76,9 +76,9 @@ short MandibleValueAt(double x, double y, double z) { return ValueOfDepth(Mandib
 
 short FibulaValueAt(double x, double y, double z) { return ValueOfDepth(FibulaDepth(x, y, z), fibula::SHELL); }
 
-std::vector<short> MakeMandibleVoxels(const VolumeSpec& spec) { return MakeVoxels(spec, MandibleValueAt); }
+std::vector<short> MakeMandibleVoxels(const VolumeSpec& volume) { return MakeVoxels(volume, MandibleValueAt); }
 
-std::vector<short> MakeFibulaVoxels(const VolumeSpec& spec) { return MakeVoxels(spec, FibulaValueAt); }
+std::vector<short> MakeFibulaVoxels(const VolumeSpec& volume) { return MakeVoxels(volume, FibulaValueAt); }
 
 void BoneBounds(const std::vector<short>& voxels, const VolumeSpec& s, IndexRange bounds[3]) {
   const int n[3] = {s.nx, s.ny, s.nz};

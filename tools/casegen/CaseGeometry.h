@@ -83,8 +83,8 @@ short MandibleValueAt(double x, double y, double z);
 short FibulaValueAt(double x, double y, double z);
 
 // The voxels of a volume, x fastest, then y, then z.
-std::vector<short> MakeMandibleVoxels(const VolumeSpec& spec);
-std::vector<short> MakeFibulaVoxels(const VolumeSpec& spec);
+std::vector<short> MakeMandibleVoxels(const VolumeSpec& volume);
+std::vector<short> MakeFibulaVoxels(const VolumeSpec& volume);
 
 // Inclusive index range.
 struct IndexRange {
@@ -94,7 +94,7 @@ struct IndexRange {
 };
 
 // Per axis, the first and last index holding a voxel other than air.
-void BoneBounds(const std::vector<short>& voxels, const VolumeSpec& spec, IndexRange bounds[3]);
+void BoneBounds(const std::vector<short>& voxels, const VolumeSpec& volume, IndexRange bounds[3]);
 
 // Indices of the 256-voxel texture grid that the resampling turns opaque for
 // a run of bone from source index range.lo to range.hi along an axis of n

@@ -1,0 +1,179 @@
+#include "render/GLVolumeGraphics.h"
+
+#include <GL/glu.h>
+
+#include <vector>
+
+#include "render/GLEntryPoints.h"
+#include "render/ShaderUniforms.h"
+
+unsigned int g_textureNames[TEXTURE_NAME_COUNT] = {};
+
+namespace {
+
+constexpr int kEdge = VOLUME_TEXTURE_SIZE;
+constexpr size_t kVoxels = static_cast<size_t>(kEdge) * kEdge * kEdge;
+
+void EnsureEntryPoints() {
+  if (!glp::glActiveTexture || !glp::glTexImage3DEXT) LoadTextureEntryPoints();
+}
+
+void EnsureNames() {
+  if (g_textureNames[0] == 0) GenerateTextureNames();
+}
+
+// Binds the texture of `unit` to `target` on that unit, with linear filters,
+// the given wrap mode and environment mode.
+void BindForUpload(int unit, GLenum target, GLint wrap, GLint envMode) {
+  EnsureEntryPoints();
+  EnsureNames();
+  glp::glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+  glBindTexture(target, g_textureNames[unit]);
+  glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(target, GL_TEXTURE_WRAP_S, wrap);
+  glTexParameteri(target, GL_TEXTURE_WRAP_T, wrap);
+  if (target == GL_TEXTURE_3D) glTexParameteri(target, GL_TEXTURE_WRAP_R, wrap);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, envMode);
+}
+
+// Rows of one-byte and two-byte texels are packed tightly whatever their
+// width; the default row alignment of 4 would read past the end of odd-sized
+// mask and error volumes.
+class TightUnpack {
+public:
+  TightUnpack() {
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &m_saved);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  }
+  ~TightUnpack() { glPixelStorei(GL_UNPACK_ALIGNMENT, m_saved); }
+  TightUnpack(const TightUnpack&) = delete;
+  TightUnpack& operator=(const TightUnpack&) = delete;
+
+private:
+  GLint m_saved = 4;
+};
+
+void Upload3D(int unit, GLenum internalFormat, int nx, int ny, int nz, GLenum format, GLenum type,
+              const void* data) {
+  BindForUpload(unit, GL_TEXTURE_3D, GL_CLAMP, GL_MODULATE);
+  TightUnpack tight;
+  glp::glTexImage3DEXT(GL_TEXTURE_3D, 0, internalFormat, nx, ny, nz, 0, format, type, data);
+}
+
+// First intensity texel that stands for a voxel below the table's low end:
+// texels are (voxel - low) wrapped to 16 bits, and only voxels below the low
+// end wrap, to 32768 - low and above.
+int WrapThreshold(int low) {
+  const long t = 32768L - low;
+  return t < 0 ? 0 : (t > 65536 ? 65536 : static_cast<int>(t));
+}
+
+// Uploads the below-table volume of a slot: each intensity texel (L) beside
+// 1 (65535) where it stands for a voxel below the table and 0 elsewhere (A).
+// Both channels are filtered with the same weights, so the shader can take
+// the wrapped share back out of the filtered intensity, and the slice rows
+// read both with one fetch. A volume without such voxels gets a single
+// zero texel instead.
+void UploadBelowTable(int slot, const uint16_t* texels, int low) {
+  const int threshold = WrapThreshold(low);
+  bool any = false;
+  for (size_t i = 0; i < kVoxels && !any; ++i) any = texels[i] >= threshold;
+  SetVolumeHasBelowTable(slot, any);
+  const int unit = slot == VOLUME_MANDIBLE ? UNIT_MANDIBLE_BELOW_LUT : UNIT_FIBULA_BELOW_LUT;
+  if (!any) {
+    const uint16_t zero[2] = {0, 0};
+    Upload3D(unit, GL_LUMINANCE16_ALPHA16, 1, 1, 1, GL_LUMINANCE_ALPHA, GL_UNSIGNED_SHORT, zero);
+    return;
+  }
+  std::vector<uint16_t> pairs(2 * kVoxels);
+  for (size_t i = 0; i < kVoxels; ++i) {
+    pairs[2 * i] = texels[i];
+    pairs[2 * i + 1] = texels[i] >= threshold ? 0xFFFF : 0;
+  }
+  Upload3D(unit, GL_LUMINANCE16_ALPHA16, kEdge, kEdge, kEdge, GL_LUMINANCE_ALPHA, GL_UNSIGNED_SHORT, pairs.data());
+}
+
+bool ValidSlot(int slot) { return slot == VOLUME_MANDIBLE || slot == VOLUME_FIBULA; }
+
+}  // namespace
+
+void GenerateTextureNames() {
+  if (g_textureNames[0] != 0) glDeleteTextures(TEXTURE_NAME_COUNT, g_textureNames);
+  glGenTextures(TEXTURE_NAME_COUNT, g_textureNames);
+}
+
+void BindVolumeTextures() {
+  EnsureEntryPoints();
+  if (g_textureNames[0] == 0) return;
+  const int units3D[] = {UNIT_MANDIBLE_GRAY,     UNIT_FIBULA_GRAY, UNIT_MANDIBLE_BELOW_LUT, UNIT_FIBULA_BELOW_LUT,
+                         UNIT_FIBULA_MASK,       UNIT_FIBULA_ERROR, UNIT_MANDIBLE_GRAD,     UNIT_FIBULA_GRAD};
+  const int units2D[] = {UNIT_MANDIBLE_LUT, UNIT_FIBULA_LUT, UNIT_ERROR_LUT};
+  for (int unit : units3D) {
+    glp::glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    glBindTexture(GL_TEXTURE_3D, g_textureNames[unit]);
+  }
+  for (int unit : units2D) {
+    glp::glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    glBindTexture(GL_TEXTURE_2D, g_textureNames[unit]);
+  }
+  glp::glActiveTexture(GL_TEXTURE0);
+}
+
+void GLVolumeGraphics::UploadIntensity(int slot, const uint16_t* texels) {
+  if (!ValidSlot(slot) || !texels) return;
+  UploadBelowTable(slot, texels, m_belowLow[slot]);
+  const int unit = slot == VOLUME_MANDIBLE ? UNIT_MANDIBLE_GRAY : UNIT_FIBULA_GRAY;
+  Upload3D(unit, GL_INTENSITY16, kEdge, kEdge, kEdge, GL_LUMINANCE, GL_UNSIGNED_SHORT, texels);
+}
+
+void GLVolumeGraphics::UploadLut(int slot, const uint8_t* rgba, int lutLow) {
+  if (!ValidSlot(slot) || !rgba) return;
+  BindForUpload(slot == VOLUME_MANDIBLE ? UNIT_MANDIBLE_LUT : UNIT_FIBULA_LUT, GL_TEXTURE_2D, GL_REPEAT, GL_REPLACE);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, LUT_TEXTURE_WIDTH, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+
+  // Intensity texels uploaded from now on are taken to be made against this
+  // low end (those of a case are made before its table is read, against the
+  // default low end, which the tables must have).
+  m_belowLow[slot] = lutLow;
+  glp::glActiveTexture(GL_TEXTURE0);
+}
+
+void GLVolumeGraphics::UploadGradient(int slot, const uint8_t* rgba) {
+  if (!ValidSlot(slot) || !rgba) return;
+  const int unit = slot == VOLUME_MANDIBLE ? UNIT_MANDIBLE_GRAD : UNIT_FIBULA_GRAD;
+  Upload3D(unit, GL_RGBA, kEdge, kEdge, kEdge, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+}
+
+void GLVolumeGraphics::UploadMask(int nx, int ny, int nz, const uint8_t* data) {
+  if (nx <= 0 || ny <= 0 || nz <= 0 || !data) return;
+  Upload3D(UNIT_FIBULA_MASK, GL_INTENSITY8, nx, ny, nz, GL_LUMINANCE, GL_UNSIGNED_BYTE, data);
+  glp::glActiveTexture(GL_TEXTURE0);
+}
+
+void GLVolumeGraphics::UploadError(int nx, int ny, int nz, const uint16_t* data) {
+  if (nx <= 0 || ny <= 0 || nz <= 0 || !data) return;
+  Upload3D(UNIT_FIBULA_ERROR, GL_INTENSITY16, nx, ny, nz, GL_LUMINANCE, GL_UNSIGNED_SHORT, data);
+  glp::glActiveTexture(GL_TEXTURE0);
+}
+
+void GLVolumeGraphics::UploadErrorLut(const uint8_t* rgba) {
+  if (!rgba) return;
+  BindForUpload(UNIT_ERROR_LUT, GL_TEXTURE_2D, GL_CLAMP_TO_EDGE, GL_REPLACE);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, ERROR_LUT_SIZE, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  glp::glActiveTexture(GL_TEXTURE0);
+}
+
+Vector3f GLVolumeGraphics::UnprojectAtDepth(int windowX, int windowY) {
+  GLint viewport[4] = {0, 0, 0, 0};
+  GLdouble modelview[16];
+  GLdouble projection[16];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+  glGetDoublev(GL_PROJECTION_MATRIX, projection);
+  GLfloat depth = 1024.0f;
+  glReadPixels(windowX, windowY, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+  GLdouble x = 0.0, y = 0.0, z = 0.0;
+  gluUnProject(windowX, windowY, depth, modelview, projection, viewport, &x, &y, &z);
+  return Vector3f(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+}

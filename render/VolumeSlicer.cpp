@@ -1,0 +1,290 @@
+#include "render/VolumeSlicer.h"
+
+#include <cmath>
+
+#include "core/TetraModel.h"
+#include "render/GLEntryPoints.h"
+#include "render/ShaderContract.h"
+#include "render/ShaderUniforms.h"
+
+int g_maxSlices = MAX_SLICES;
+
+namespace {
+
+// Depth key: smaller is farther from the eye.
+inline float DepthKey(const Vector3f& p, const Vector3f& d) { return -(p.Dot(d)); }
+
+bool Finite(const Vector3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool ValidTetra(const TetraModel& model, int t, int vertexCount) {
+  const int* v = model.m_pTetras[static_cast<size_t>(t)].m_v;
+  for (int i = 0; i < 4; ++i)
+    if (v[i] < 0 || v[i] >= vertexCount) return false;
+  return true;
+}
+
+int VertexCount(const TetraModel& model) {
+  const int n = model.m_nVertex;
+  const int stored = static_cast<int>(model.m_pVertices.size());
+  return n < 0 ? 0 : (n < stored ? n : stored);
+}
+
+int TetraCount(const TetraModel& model) {
+  const int n = model.m_nTetra;
+  const int stored = static_cast<int>(model.m_pTetras.size());
+  return n < 0 ? 0 : (n < stored ? n : stored);
+}
+
+}  // namespace
+
+VolumeSlicer::VolumeSlicer() : m_pitch(std::sqrt(3.0f) / static_cast<float>(SliceLimit() > 0 ? SliceLimit() : 1)) {
+  m_pSliceLists.resize(MAX_SLICES);
+}
+
+int VolumeSlicer::SliceLimit() const {
+  return g_maxSlices > MAX_SLICES ? MAX_SLICES : g_maxSlices;
+}
+
+void VolumeSlicer::Clear() {
+  for (int j = 0; j < m_nSlices; ++j) m_pSliceLists[static_cast<size_t>(j)].m_nPolygons = 0;
+  m_nSlices = 0;
+  m_nPolygons = 0;
+}
+
+bool VolumeSlicer::PreparePlanes(const TetraModel* const* models, int count, const Vector3f& d) {
+  const int n = SliceLimit();
+  Clear();
+  if (n <= 0 || !Finite(d)) return false;
+  m_pitch = std::sqrt(3.0f) / static_cast<float>(n);
+
+  bool any = false;
+  Vector3f farPoint;
+  for (int m = 0; m < count; ++m) {
+    const TetraModel& model = *models[m];
+    const int vertices = VertexCount(model);
+    for (int i = 0; i < vertices; ++i) {
+      const Vector3f& p = model.m_pVertices[static_cast<size_t>(i)].m_pos;
+      const float f = DepthKey(p, d);
+      if (!std::isfinite(f)) continue;
+      if (!any) {
+        m_minDist = m_maxDist = f;
+        farPoint = p;
+        any = true;
+      } else {
+        if (f < m_minDist) {
+          m_minDist = f;
+          farPoint = p;
+        }
+        if (f > m_maxDist) m_maxDist = f;
+      }
+    }
+  }
+  if (!any) return false;
+
+  const float range = std::fabs(m_maxDist - m_minDist);
+  const float planes = range / m_pitch;
+  if (planes > static_cast<float>(n)) {
+    m_nSlices = n;
+    m_pitch = range / static_cast<float>(n);
+  } else {
+    m_nSlices = static_cast<int>(planes);
+  }
+  if (m_nSlices <= 0) {
+    m_nSlices = 0;
+    return false;
+  }
+  m_planePoints.resize(static_cast<size_t>(m_nSlices));
+  for (int j = 0; j < m_nSlices; ++j) m_planePoints[static_cast<size_t>(j)] = farPoint - d * (static_cast<float>(j) * m_pitch);
+  return true;
+}
+
+bool VolumeSlicer::Slice(const TetraModel& model, const Vector3f& d) {
+  const TetraModel* models[1] = {&model};
+  if (PreparePlanes(models, 1, d)) SliceInterleaved(model, 1, 0, d);
+  return true;
+}
+
+int VolumeSlicer::SliceMulti(const TetraModel& model0, const TetraModel& model1, const TetraModel& model2,
+                             const TetraModel* model3, const Vector3f& d) {
+  const TetraModel* models[4] = {&model0, &model1, &model2, model3};
+  const int K = model3 ? 4 : 3;
+  if (PreparePlanes(models, K, d))
+    for (int m = 0; m < K; ++m) SliceInterleaved(*models[m], K, m, d);
+  return K;
+}
+
+void VolumeSlicer::SliceInterleaved(const TetraModel& model, int K, int m, const Vector3f& d) {
+  const int vertices = VertexCount(model);
+  m_depthKeys.resize(static_cast<size_t>(vertices));
+  for (int i = 0; i < vertices; ++i)
+    m_depthKeys[static_cast<size_t>(i)] = DepthKey(model.m_pVertices[static_cast<size_t>(i)].m_pos, d);
+
+  const int tetras = TetraCount(model);
+  for (int t = 0; t < tetras; ++t) {
+    if (!ValidTetra(model, t, vertices)) continue;
+    const int* v = model.m_pTetras[static_cast<size_t>(t)].m_v;
+    float lo = m_depthKeys[static_cast<size_t>(v[0])];
+    float hi = lo;
+    for (int i = 1; i < 4; ++i) {
+      const float f = m_depthKeys[static_cast<size_t>(v[i])];
+      if (f < lo) lo = f;
+      if (f > hi) hi = f;
+    }
+    // Also rejects tetrahedra with a vertex at a non-finite position.
+    if (!(lo >= m_minDist && hi <= m_maxDist)) continue;
+    const int span = static_cast<int>((hi - lo) / m_pitch) + 1;
+    const int first = static_cast<int>((lo - m_minDist) / m_pitch);
+    const int r0 = first - (first % K) + m;
+    for (int i = 0; i * K < span; ++i) {
+      const int k = r0 + i * K;
+      if (k >= m_nSlices) break;
+      // The edge walk: a triangle comes out of the first three edges, a
+      // quadrilateral in an order that needs no sorting.
+      SlicePolygon poly;
+      IntersectTetraEdge(model, v[0], v[1], k, d, poly);
+      IntersectTetraEdge(model, v[0], v[2], k, d, poly);
+      IntersectTetraEdge(model, v[0], v[3], k, d, poly);
+      if (poly.m_nPoints != 3) {
+        IntersectTetraEdge(model, v[1], v[2], k, d, poly);
+        if (poly.m_nPoints <= 3) IntersectTetraEdge(model, v[1], v[3], k, d, poly);
+        if (poly.m_nPoints <= 3) IntersectTetraEdge(model, v[2], v[3], k, d, poly);
+      }
+      if (poly.m_nPoints >= 3) Commit(k, poly);
+    }
+  }
+}
+
+void VolumeSlicer::IntersectTetraEdge(const TetraModel& model, int a, int b, int k, const Vector3f& d,
+                                      SlicePolygon& poly) const {
+  if (poly.m_nPoints >= 4) return;
+  const MeshVertex& va = model.m_pVertices[static_cast<size_t>(a)];
+  const MeshVertex& vb = model.m_pVertices[static_cast<size_t>(b)];
+  const float den = d.Dot(vb.m_pos - va.m_pos);
+  if (den == 0.0f) return;
+  const float t = d.Dot(m_planePoints[static_cast<size_t>(k)] - va.m_pos) / den;
+  if (!(t >= 0.0f && t <= 1.0f)) return;
+  const Vector3f x = va.m_pos * (1.0f - t) + vb.m_pos * t;
+  for (int i = 0; i < poly.m_nPoints; ++i)
+    if (poly.m_pos[i] == x) return;
+  poly.m_pos[poly.m_nPoints] = x;
+  poly.m_tex[poly.m_nPoints] = va.m_orgPos * (1.0f - t) + vb.m_orgPos * t;
+  ++poly.m_nPoints;
+}
+
+void VolumeSlicer::Commit(int k, const SlicePolygon& poly) {
+  SliceList& list = m_pSliceLists[static_cast<size_t>(k)];
+  if (list.m_nPolygons >= MAX_SLICE_POLYGONS) return;
+  if (static_cast<size_t>(list.m_nPolygons) < list.m_pPolygons.size())
+    list.m_pPolygons[static_cast<size_t>(list.m_nPolygons)] = poly;
+  else
+    list.m_pPolygons.push_back(poly);
+  ++list.m_nPolygons;
+  ++m_nPolygons;
+}
+
+void VolumeSlicer::BuildVertexArray() {
+  m_vertices.clear();
+  m_planeStart.assign(static_cast<size_t>(m_nSlices) + 1, 0);
+  auto put = [this](const SlicePolygon& p, int i) {
+    m_vertices.push_back(p.m_tex[i].x + 0.5f);
+    m_vertices.push_back(p.m_tex[i].y + 0.5f);
+    m_vertices.push_back(p.m_tex[i].z + 0.5f);
+    m_vertices.push_back(p.m_pos[i].x);
+    m_vertices.push_back(p.m_pos[i].y);
+    m_vertices.push_back(p.m_pos[i].z);
+  };
+  for (int j = 0; j < m_nSlices; ++j) {
+    m_planeStart[static_cast<size_t>(j)] = static_cast<int>(m_vertices.size() / 6);
+    const SliceList& list = m_pSliceLists[static_cast<size_t>(j)];
+    for (int q = 0; q < list.m_nPolygons; ++q) {
+      const SlicePolygon& p = list.m_pPolygons[static_cast<size_t>(q)];
+      if (p.m_nPoints == 3) {
+        put(p, 0);
+        put(p, 1);
+        put(p, 2);
+      } else {
+        // The quad strip 0 1 2 3 as the two triangles, vertices in the order,
+        // that the rasteriser makes of it: the same pixels to the bit.
+        put(p, 0);
+        put(p, 1);
+        put(p, 3);
+        put(p, 3);
+        put(p, 2);
+        put(p, 0);
+      }
+    }
+  }
+  m_planeStart[static_cast<size_t>(m_nSlices)] = static_cast<int>(m_vertices.size() / 6);
+}
+
+void VolumeSlicer::DrawVertexRange(int first, int count) const {
+  if (count > 0) glDrawArrays(GL_TRIANGLES, first, count);
+}
+
+namespace {
+
+// Blending, 3-D texturing and the depth test for the slices, and the client
+// arrays of the slice vertices (texture coordinate, then position).
+void BeginSlices(const std::vector<float>& vertices) {
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_TEXTURE_3D);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  SetUniform1i("flag", FLAG_VOLUME_SLICES);
+  glClientActiveTexture(GL_TEXTURE0);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  const GLsizei stride = 6 * sizeof(float);
+  glTexCoordPointer(3, GL_FLOAT, stride, vertices.data());
+  glVertexPointer(3, GL_FLOAT, stride, vertices.data() + 3);
+}
+
+void EndSlices() {
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  glDisable(GL_BLEND);
+  glDisable(GL_TEXTURE_3D);
+  // Surfaces and text that follow draw with the whole program.
+  UseShaderProgram();
+}
+
+}  // namespace
+
+void VolumeSlicer::Draw() {
+  BuildVertexArray();
+  BeginSlices(m_vertices);
+  UseSliceProgram(GetUniform1i("state"));
+  DrawVertexRange(0, m_planeStart[static_cast<size_t>(m_nSlices)]);
+  EndSlices();
+}
+
+void VolumeSlicer::DrawMulti(int K) {
+  BuildVertexArray();
+  BeginSlices(m_vertices);
+  SetUniform1i("fib_mask", UNIT_FIBULA_MASK);
+  SetUniform1i("fib_error", UNIT_FIBULA_ERROR);
+  SetUniform1i("lut_error", UNIT_ERROR_LUT);
+  for (int j = 0; K > 0 && j < m_nSlices; ++j) {
+    const int row = j % K;
+    if (row == 0) {
+      SetUniform1i("state", K + 2);
+      SetUniform1i("gray", UNIT_MANDIBLE_GRAY);
+      SetUniform1i("lut", UNIT_MANDIBLE_LUT);
+      SetUniform1i("grad_all", UNIT_MANDIBLE_GRAD);
+    } else {
+      SetUniform1i("state", row == 1 ? MAIN_PLAN1 : (row == 2 ? MAIN_PLAN2 : MAIN_PLAN3));
+      SetUniform1i("gray", UNIT_FIBULA_GRAY);
+      SetUniform1i("lut", UNIT_FIBULA_LUT);
+      SetUniform1i("grad_all", UNIT_FIBULA_GRAD);
+    }
+    const int first = m_planeStart[static_cast<size_t>(j)];
+    const int count = m_planeStart[static_cast<size_t>(j) + 1] - first;
+    if (count > 0) {
+      UseSliceProgram(GetUniform1i("state"));
+      DrawVertexRange(first, count);
+    }
+  }
+  EndSlices();
+  glEnable(GL_DEPTH_TEST);
+}

@@ -1,0 +1,90 @@
+// VolumeSlicer: cuts tetrahedral box models (TetraModel) with planes
+// perpendicular to the viewing direction and draws the cross-sections from
+// the farthest plane to the nearest, textured from the volume textures and
+// shaded by the slice program; blending composites them. One model is cut
+// alone, or three or four models (the mandible and its placed segments) over
+// one common set of planes, interleaved plane by plane.
+//
+// Positions are model units. The document owns one slicer for both views;
+// the lists hold the last slicing until the next one. Polygon storage grows
+// with the models actually sliced and is kept for the next frames.
+#pragma once
+
+#include <vector>
+
+#include "core/Vector3f.h"
+
+class TetraModel;
+
+// Number of slice lists (planes) at most.
+constexpr int MAX_SLICES = 4096;
+// Polygons one plane holds at most; further ones are dropped.
+constexpr int MAX_SLICE_POLYGONS = 1024;
+
+// Process-wide slice limit, set by the main view every frame. Values above
+// MAX_SLICES are taken as MAX_SLICES; 0 or less slices nothing.
+extern int g_maxSlices;
+
+// One cross-section polygon: 3 or 4 points once committed.
+struct SlicePolygon {
+  int m_nPoints = 0;
+  Vector3f m_pos[4];  // model-space positions (from the current vertex positions)
+  Vector3f m_tex[4];  // texture positions from the rest positions, -0.5 .. 0.5
+};
+
+// The polygons of one plane: the first m_nPolygons records are committed.
+struct SliceList {
+  int m_nPolygons = 0;
+  std::vector<SlicePolygon> m_pPolygons;
+};
+
+class VolumeSlicer {
+public:
+  VolumeSlicer();
+
+  // Slices one model along the unit direction d (from the eye into the
+  // scene). Returns true.
+  bool Slice(const TetraModel& model, const Vector3f& d);
+  // Draws the last slicing with the state the caller has set.
+  void Draw();
+
+  // Slices three models, or four when model3 is given, over one set of
+  // planes: model m takes the planes whose index is m modulo K. Returns K.
+  int SliceMulti(const TetraModel& model0, const TetraModel& model1, const TetraModel& model2,
+                 const TetraModel* model3, const Vector3f& d);
+  // Draws the last interleaved slicing, setting `state` and the samplers
+  // row by row (the mandible's rows, then the segments').
+  void DrawMulti(int K);
+
+  int m_nSlices = 0;    // planes of the last slicing
+  int m_nPolygons = 0;  // committed polygons of the last slicing
+  std::vector<SliceList> m_pSliceLists;
+  float m_maxDist = 0.0f;  // largest depth key over the sliced vertices
+  float m_minDist = 0.0f;  // smallest depth key (the farthest vertex)
+  float m_pitch = 0.0f;    // distance between consecutive planes
+
+private:
+  int SliceLimit() const;
+  void Clear();
+  // Depth range, plane count, pitch and plane points over the given models;
+  // false when nothing is to be sliced.
+  bool PreparePlanes(const TetraModel* const* models, int count, const Vector3f& d);
+  // The tetrahedra of model, against the planes first, first + step, ...
+  // within each tetrahedron's depth span; step 1 slices every plane, step K
+  // with offset m the rows of model m of K.
+  void SliceInterleaved(const TetraModel& model, int K, int m, const Vector3f& d);
+  // Edge (a, b) of the tetrahedron against plane k: adds the crossing point
+  // to poly unless there is none or it repeats an earlier point.
+  void IntersectTetraEdge(const TetraModel& model, int a, int b, int k, const Vector3f& d, SlicePolygon& poly) const;
+  void Commit(int k, const SlicePolygon& poly);
+
+  // Fills m_vertices with the triangles of planes 0 .. m_nSlices - 1 in
+  // order; m_planeStart[j] is the first vertex of plane j.
+  void BuildVertexArray();
+  void DrawVertexRange(int first, int count) const;
+
+  std::vector<Vector3f> m_planePoints;  // a point of each plane
+  std::vector<float> m_depthKeys;       // per vertex of the model being sliced
+  std::vector<float> m_vertices;        // texture (3) and position (3) per vertex
+  std::vector<int> m_planeStart;        // m_nSlices + 1 entries
+};
