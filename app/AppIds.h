@@ -10,14 +10,15 @@ inline constexpr int TIMER_CONTROL_PANEL = 2;
 inline constexpr int TIMER_FEATURE_VIEW = 3;
 inline constexpr int TIMER_PERIOD_MS = 30;
 
-// Command identifiers. wxWidgets takes menu identifiers below 32768 only, so
-// the commands keep their names and the last digits of their usual numbers,
-// and the shell's own commands take the toolkit's stock identifiers (which
-// CMainFrame.cpp checks).
-// Commands of the File menu, handled by the document; the frame enables them.
-inline constexpr int ID_OPEN_RAW_DATA = 12789;
-inline constexpr int ID_OPEN_PROFILE = 12790;
-inline constexpr int ID_SAVE_PROFILE_AS = 12791;
+// Command identifiers. wxWidgets takes menu identifiers below 32768 only.
+// The document's commands (ID_OPEN_RAW_DATA and the others, declared with
+// the document) keep their numbers there; their menu items carry the number
+// less MENU_ID_OFFSET. The frame's commands keep the last digits of their
+// usual numbers, and the shell's own commands take the toolkit's stock
+// identifiers (which CMainFrame.cpp checks).
+inline constexpr int MENU_ID_OFFSET = 20000;
+constexpr int MenuIdOfCommand(int commandId) { return commandId - MENU_ID_OFFSET; }
+constexpr int CommandOfMenuId(int menuId) { return menuId + MENU_ID_OFFSET; }
 // Commands of the frame.
 inline constexpr int ID_USAGE_WEB = 12801;
 inline constexpr int ID_SET_LANGUAGE = 12803;

@@ -13,10 +13,14 @@
 #include "app/AppIcon.h"
 #include "app/AppIds.h"
 #include "app/CRZBasicFrameworkView.h"
-#include "app/FrameDocument.h"
+#include "app/FeatureViewCanvas.h"
+#include "app/FrameDocumentAdapter.h"
+#include "app/GLCanvasWindow.h"
 #include "app/LangStringTable.h"
-#include "app/PlaceholderViewPane.h"
+#include "app/OpenGLViewCanvas.h"
+#include "plan/CRZBasicFrameworkDoc.h"
 #include "platform/UserInterface.h"
+#include "render/GLCaseGraphics.h"
 
 static_assert(ID_FILE_OPEN == wxID_OPEN && ID_FILE_SAVE == wxID_SAVE && ID_APP_EXIT == wxID_EXIT &&
               ID_APP_ABOUT == wxID_ABOUT);
@@ -30,8 +34,14 @@ const wxKeyCode kIndicatorKeys[3] = {WXK_CAPITAL, WXK_NUMLOCK, WXK_SCROLL};
 
 } // namespace
 
-CMainFrame::CMainFrame(FrameDocument& document, LangStringTable& languages)
+CMainFrame::CMainFrame(FrameDocumentAdapter& document, LangStringTable& languages)
     : m_doc(document), m_languages(languages), m_controller(&document) {}
+
+CMainFrame::~CMainFrame() {
+  // The views (children, destroyed after this) take their contexts with
+  // them: the document must not reach them through the case graphics.
+  if (m_caseGraphics) m_doc.Document().SetCaseGraphics(nullptr);
+}
 
 wxString CMainFrame::Caption() {
   return wxString::FromUTF8((std::string(PRODUCT_NAME) + " ver " + PRODUCT_VERSION).c_str());
@@ -45,9 +55,9 @@ bool CMainFrame::CreateFrame() {
 
   // Menus own their items; the menu bar owns the menus and the frame the bar.
   auto* file = new wxMenu;
-  file->Append(ID_OPEN_RAW_DATA, "Open the Mandibular Raw Data(&O)");
-  file->Append(ID_OPEN_PROFILE, "Open a saved profile");
-  file->Append(ID_SAVE_PROFILE_AS, "Save the profile as");
+  file->Append(MenuIdOfCommand(ID_OPEN_RAW_DATA), "Open the Mandibular Raw Data(&O)");
+  file->Append(MenuIdOfCommand(ID_OPEN_PROFILE), "Open a saved profile");
+  file->Append(MenuIdOfCommand(ID_SAVE_PROFILE_AS), "Save the profile as");
   file->AppendSeparator();
   file->Append(ID_APP_EXIT, "Exit application (&X)");
   auto* help = new wxMenu;
@@ -80,12 +90,12 @@ bool CMainFrame::CreateFrame() {
   Bind(wxEVT_ACTIVATE, &CMainFrame::OnActivate, this);
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
   Bind(wxEVT_IDLE, &CMainFrame::OnIdle, this);
-  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateOpenCommand, this, ID_OPEN_RAW_DATA);
-  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateOpenCommand, this, ID_OPEN_PROFILE);
-  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateSaveProfileAs, this, ID_SAVE_PROFILE_AS);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { m_doc.OnOpenMandibleRawData(); }, ID_OPEN_RAW_DATA);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { m_doc.OnOpenProfile(); }, ID_OPEN_PROFILE);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { m_doc.OnSaveProfileAs(); }, ID_SAVE_PROFILE_AS);
+  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateOpenCommand, this, MenuIdOfCommand(ID_OPEN_RAW_DATA));
+  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateOpenCommand, this, MenuIdOfCommand(ID_OPEN_PROFILE));
+  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateSaveProfileAs, this, MenuIdOfCommand(ID_SAVE_PROFILE_AS));
+  for (int command : {ID_OPEN_RAW_DATA, ID_OPEN_PROFILE, ID_SAVE_PROFILE_AS})
+    Bind(wxEVT_MENU, [this](wxCommandEvent& e) { m_doc.OnCommand(CommandOfMenuId(e.GetId())); },
+         MenuIdOfCommand(command));
   Bind(wxEVT_MENU, &CMainFrame::OnUsageWeb, this, ID_USAGE_WEB);
   Bind(wxEVT_MENU, &CMainFrame::OnSetLanguage, this, ID_SET_LANGUAGE);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, ID_APP_EXIT);
@@ -101,8 +111,21 @@ bool CMainFrame::OnCreateClient() {
   m_pViewSplitter =
       new wxSplitterWindow(m_pSplitter, wxID_ANY, wxDefaultPosition, wxSize(800, 800), wxSP_3D | wxSP_LIVE_UPDATE);
   m_pViewSplitter->SetMinimumPaneSize(1);
-  m_pOpenGLView = new PlaceholderViewPane(m_pViewSplitter, *this, m_doc, PlaceholderViewPane::Role::Main);
-  m_pFeatureView = new PlaceholderViewPane(m_pViewSplitter, *this, m_doc, PlaceholderViewPane::Role::Feature);
+  // Both views draw with one pixel format; the fibula view's context shares
+  // the objects of the main view's.
+  const wxGLAttributes pixelFormat = GLCanvasWindow::ViewPixelFormat();
+  m_pOpenGLView = new OpenGLViewCanvas(m_pViewSplitter, *this, m_doc, pixelFormat);
+  if (!m_pOpenGLView->HasContext()) {
+    platform::UI().ShowMessage("Cannot create the OpenGL context of the main view.");
+    return false;
+  }
+  m_pFeatureView = new FeatureViewCanvas(m_pViewSplitter, *this, m_doc, pixelFormat, m_pOpenGLView->Context());
+  if (!m_pFeatureView->HasContext()) {
+    platform::UI().ShowMessage("Cannot create the OpenGL context of the fibula view.");
+    return false;
+  }
+  m_caseGraphics = std::make_unique<GLCaseGraphics>(m_pOpenGLView->ViewWindow(), m_pFeatureView->ViewWindow());
+  m_doc.Document().SetCaseGraphics(m_caseGraphics.get());
   // The creation sizes are only where the panes start: wxWidgets would keep
   // them as minimum sizes, which would pin the sashes.
   for (wxWindow* pane : {static_cast<wxWindow*>(m_pControlView), static_cast<wxWindow*>(m_pViewSplitter),
@@ -116,6 +139,11 @@ void CMainFrame::InitialUpdate() {
   m_pControlView->OnInitialUpdate();
   m_pOpenGLView->OnInitialUpdate();
   m_pFeatureView->OnInitialUpdate();
+}
+
+bool CMainFrame::EnsureViewsReady() {
+  return m_pOpenGLView && m_pFeatureView && m_pOpenGLView->EnsureGLReady() &&
+         m_pFeatureView->ViewWindow().CanMakeCurrent();
 }
 
 void CMainFrame::LayoutPanes() {

@@ -7,8 +7,12 @@
 //
 // Created by the application object and owned by wxWidgets (it is a
 // top-level window); the panes are its children. The protocol itself lives
-// in FrameController; this class forwards the window's events to it.
+// in FrameController; this class forwards the window's events to it. It
+// owns the case graphics of the two views' contexts and registers them in
+// the document while the views exist.
 #pragma once
+
+#include <memory>
 
 #include <wx/frame.h>
 
@@ -16,19 +20,25 @@
 
 class wxSplitterWindow;
 class CRZBasicFrameworkView;
-class FrameDocument;
+class FeatureViewCanvas;
+class FrameDocumentAdapter;
+class GLCaseGraphics;
 class LangStringTable;
-class PlaceholderViewPane;
+class OpenGLViewCanvas;
 
 class CMainFrame : public wxFrame {
 public:
-  CMainFrame(FrameDocument& document, LangStringTable& languages);
+  CMainFrame(FrameDocumentAdapter& document, LangStringTable& languages);
+  ~CMainFrame() override;
 
   // Creates the window with its menus, accelerators, status bar and panes.
   // False when a part cannot be made.
   bool CreateFrame();
   // The panes' initial updates: each registers; the last one starts the timers.
   void InitialUpdate();
+  // Once the window is shown: sets up the main view's context. False when
+  // either 3-D view cannot take its context (a case cannot be loaded then).
+  bool EnsureViewsReady();
 
   void StartViewTimers() { m_controller.StartViewTimers(); }
   void StopViewTimers() { m_controller.StopViewTimers(); }
@@ -52,14 +62,15 @@ private:
   void OnUsageWeb(wxCommandEvent& event);
   void OnSetLanguage(wxCommandEvent& event);
 
-  FrameDocument& m_doc;
+  FrameDocumentAdapter& m_doc;
   LangStringTable& m_languages;
   FrameController m_controller;
+  std::unique_ptr<GLCaseGraphics> m_caseGraphics;
   // Child windows, owned by wxWidgets through their parents.
   wxSplitterWindow* m_pSplitter = nullptr;      // panel | rest
   wxSplitterWindow* m_pViewSplitter = nullptr;  // main view | fibula view
   CRZBasicFrameworkView* m_pControlView = nullptr;
-  PlaceholderViewPane* m_pOpenGLView = nullptr;
-  PlaceholderViewPane* m_pFeatureView = nullptr;
+  OpenGLViewCanvas* m_pOpenGLView = nullptr;
+  FeatureViewCanvas* m_pFeatureView = nullptr;
   wxLongLong m_lastLockCheck = 0; // milliseconds
 };

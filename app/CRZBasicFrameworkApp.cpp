@@ -10,10 +10,21 @@
 #include "app/CDlgSelLang.h"
 #include "app/CMainFrame.h"
 #include "app/DocumentOpener.h"
-#include "app/StandInDocument.h"
+#include "app/FrameDocumentAdapter.h"
 #include "app/WxUserInterface.h"
+#include "plan/CRZBasicFrameworkDoc.h"
 #include "platform/Paths.h"
 #include "platform/UserInterface.h"
+#include "render/GLEntryPoints.h"
+#include "render/GLFatal.h"
+
+namespace {
+
+// A graphics card that lacks what the views need ends the program after
+// this box.
+void ShowFatalGLMessage(const std::string& message) { platform::UI().ShowMessage(message); }
+
+} // namespace
 
 CRZBasicFrameworkApp::CRZBasicFrameworkApp()
     : m_pLangTable(std::make_unique<LangStringTable>()), m_ui(std::make_unique<WxUserInterface>()) {
@@ -42,10 +53,16 @@ bool CRZBasicFrameworkApp::OnInit() {
   AppStartup startup(platform::ProgramFolder(), platform::DocumentsFolder(), AppStartup::DefaultAppDataFolder());
   if (!startup.Run(*m_pLangTable, m_strUserIniPath)) return false;
 
+  // The views' contexts are made by GLX (this wxWidgets has no EGL canvas):
+  // OpenGL entry points are looked up there.
+  UseGLXProcLookup();
+  SetFatalMessageHandler(&ShowFatalGLMessage);
+
   // The shell's new document: the document, then the frame with its panes,
   // then the panes' initial updates (which start the timers).
-  m_pDocument = std::make_unique<StandInDocument>();
-  m_pMainFrame = new CMainFrame(*m_pDocument, *m_pLangTable); // a top-level window owns itself
+  m_pDocument = std::make_unique<CRZBasicFrameworkDoc>();
+  m_pFrameDocument = std::make_unique<FrameDocumentAdapter>(*m_pDocument);
+  m_pMainFrame = new CMainFrame(*m_pFrameDocument, *m_pLangTable); // a top-level window owns itself
   if (!m_pMainFrame->CreateFrame()) {
     m_pMainFrame->Destroy();
     m_pMainFrame = nullptr;
@@ -55,7 +72,7 @@ bool CRZBasicFrameworkApp::OnInit() {
   m_pMainFrame->InitialUpdate();
 
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnAppAbout(); }, ID_APP_ABOUT);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { DocumentOpener::OnFileOpen(*m_pDocument); }, ID_FILE_OPEN);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { DocumentOpener::OnFileOpen(*m_pFrameDocument); }, ID_FILE_OPEN);
   // The generic save has nothing to write (the plan lives in the profile),
   // and writing the document out would replace the opened volume file.
   Bind(wxEVT_MENU, [](wxCommandEvent&) {}, ID_FILE_SAVE);
@@ -63,13 +80,20 @@ bool CRZBasicFrameworkApp::OnInit() {
   m_pMainFrame->Maximize(true);
   m_pMainFrame->Show(true);
   m_pMainFrame->Update();
+  m_pMainFrame->EnsureViewsReady();
 
-  // Opening a case sets the main window's title and uses the main view, so a
-  // file named on the command line waits until the window is up.
+  // Opening a case sets the main window's title and needs both views'
+  // contexts, so a file named on the command line waits until the window is
+  // up.
   if (command.openFile) {
     const std::string path = command.path;
     CallAfter([this, path] {
-      if (m_pDocument) DocumentOpener::OpenDocumentFile(*m_pDocument, path);
+      if (!m_pFrameDocument || !m_pMainFrame) return;
+      if (!m_pMainFrame->EnsureViewsReady()) {
+        platform::UI().ShowMessage("The 3-D views are not ready: " + path + " was not opened.");
+        return;
+      }
+      DocumentOpener::OpenDocumentFile(*m_pFrameDocument, path);
     });
   }
   return true;
@@ -78,6 +102,7 @@ bool CRZBasicFrameworkApp::OnInit() {
 int CRZBasicFrameworkApp::OnExit() {
   // The frame and its views are gone by now; the document follows them.
   m_pMainFrame = nullptr;
+  m_pFrameDocument.reset();
   m_pDocument.reset();
   m_pLangTable.reset();
   platform::SetUserInterface(nullptr);

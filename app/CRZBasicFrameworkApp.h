@@ -5,8 +5,8 @@
 // the command line is then opened like the open command does. At exit the
 // document goes after the frame, then the language table.
 //
-// Owns the language table, the document and the window-system services it
-// installs; the frame belongs to wxWidgets.
+// Owns the language table, the document (with the shell's view of it) and
+// the window-system services it installs; the frame belongs to wxWidgets.
 #pragma once
 
 #include <memory>
@@ -17,7 +17,8 @@
 #include "app/LangStringTable.h"
 
 class CMainFrame;
-class FrameDocument;
+class CRZBasicFrameworkDoc;
+class FrameDocumentAdapter;
 class WxUserInterface;
 
 class CRZBasicFrameworkApp : public wxApp, private LangStringTable::Host {
@@ -43,6 +44,7 @@ private:
   void CloseMainWindow() override;
 
   std::unique_ptr<WxUserInterface> m_ui;
-  std::unique_ptr<FrameDocument> m_pDocument;
+  std::unique_ptr<CRZBasicFrameworkDoc> m_pDocument;
+  std::unique_ptr<FrameDocumentAdapter> m_pFrameDocument;
   CMainFrame* m_pMainFrame = nullptr; // owned by wxWidgets
 };

@@ -47,8 +47,7 @@ public:
   // the case with path as the mandible raw file. True when it loaded.
   virtual bool OpenDocument(const std::string& path) = 0;
 
-  // The document's commands of the File menu.
-  virtual void OnOpenMandibleRawData() = 0;
-  virtual void OnOpenProfile() = 0;
-  virtual void OnSaveProfileAs() = 0;
+  // Runs one of the document's commands (its own command numbers, not the
+  // menu identifiers). False when the document has no such command.
+  virtual bool OnCommand(int commandId) = 0;
 };

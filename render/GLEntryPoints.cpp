@@ -1,6 +1,7 @@
 #include "render/GLEntryPoints.h"
 
 #include <EGL/egl.h>
+#include <GL/glx.h>
 
 #include <cstdio>
 
@@ -21,6 +22,10 @@ GLProcLookup g_lookup = &EglLookup;
 }  // namespace
 
 void SetGLProcLookup(GLProcLookup lookup) { g_lookup = lookup ? lookup : &EglLookup; }
+
+void UseGLXProcLookup() {
+  SetGLProcLookup([](const char* name) { return glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)); });
+}
 
 void (*GetGLProcAddress(const char* name))() { return g_lookup(name); }
 

@@ -117,6 +117,8 @@ extern PFNGLTEXIMAGE3DEXTPROC glTexImage3DEXT;
 // GLX; the application may install the lookup of its own window system.
 using GLProcLookup = void (*(*)(const char* name))();
 void SetGLProcLookup(GLProcLookup lookup);
+// Installs GLX's lookup, for windows whose contexts GLX makes.
+void UseGLXProcLookup();
 void (*GetGLProcAddress(const char* name))();
 
 // Looks up glActiveTexture and glTexImage3DEXT (not tested).

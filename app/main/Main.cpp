@@ -1,4 +1,14 @@
 // The program's entry: wxWidgets creates the application object and runs it.
+#include <cstdlib>
+
 #include "app/CRZBasicFrameworkApp.h"
 
-wxIMPLEMENT_APP(CRZBasicFrameworkApp);
+wxIMPLEMENT_APP_NO_MAIN(CRZBasicFrameworkApp);
+
+int main(int argc, char** argv) {
+  // The 3-D views' contexts come from GLX, which needs the X11 backend of
+  // GTK; on a Wayland desktop that is XWayland. A backend the user chose
+  // stays.
+  setenv("GDK_BACKEND", "x11", 0);
+  return wxEntry(argc, argv);
+}

@@ -44,9 +44,10 @@ public:
     opened.push_back(path);
     return openResult;
   }
-  void OnOpenMandibleRawData() override {}
-  void OnOpenProfile() override {}
-  void OnSaveProfileAs() override {}
+  bool OnCommand(int commandId) override {
+    commands.push_back(commandId);
+    return true;
+  }
 
   bool caseReady = false;
   int renderTurn = RENDER_TURN_MAIN;
@@ -62,5 +63,6 @@ public:
   int workerStops = 0;
   std::vector<bool> caseReadyChanges;
   std::vector<std::string> opened;
+  std::vector<int> commands;
   bool openResult = true;
 };

@@ -97,8 +97,8 @@ std::string SettingsText() {
          "AutoSearch_C=0.0\n"
          "\n"
          "[Performance]\n"
-         "HQ=512\n"
-         "HS=256\n";
+         "HQ=256\n"
+         "HS=128\n";
 }
 
 std::string ContourText() {

@@ -1,0 +1,37 @@
+// GLCanvasWindow: a 3-D view's canvas and OpenGL context as the renderer
+// (GLViewWindow) and the planning objects (PlanView) see the view's window:
+// the client area in pixels, making the context current on the canvas and
+// swapping its buffers. A canvas can take its context only once the window
+// system has made its window; until then MakeCurrent answers false.
+//
+// Owned by its canvas; holds the canvas and the context without owning them.
+#pragma once
+
+#include <wx/glcanvas.h>
+
+#include "plan/PlanView.h"
+#include "render/GLViewWindow.h"
+
+class GLCanvasWindow final : public GLViewWindow, public PlanView {
+public:
+  GLCanvasWindow(wxGLCanvas& canvas, wxGLContext& context) : m_canvas(canvas), m_context(context) {}
+
+  // Client size in pixels of the framebuffer (the window's size times its
+  // content scale).
+  void GetClientSize(int& width, int& height) const override;
+  bool MakeCurrent() override;
+  void SwapBuffers() override;
+  WindowRect GetClientRect() const override;
+
+  // The canvas is on screen with a window of its own.
+  bool CanMakeCurrent() const;
+
+  // The pixel format of both views: double-buffered RGBA with 24 colour
+  // bits and the deepest depth buffer the display offers of 32, 24 and 16
+  // bits, no alpha, stencil or accumulation buffer.
+  static wxGLAttributes ViewPixelFormat();
+
+private:
+  wxGLCanvas& m_canvas;
+  wxGLContext& m_context;
+};

@@ -1,0 +1,62 @@
+// OpenGLViewCanvas: the main 3-D view's window, the middle pane of the main
+// frame: a wxGLCanvas with its own OpenGL context (the fibula view's context
+// shares it). It sets the view up once its window exists, forwards size,
+// paint and timer events to the view (OpenGLView) through the main view's
+// half of the render-turn protocol, registers with the frame and the
+// document, and is the document's main view (PlanView).
+//
+// Created and owned by the frame's splitter; holds the document without
+// owning it and forgets itself in the document when destroyed.
+#pragma once
+
+#include <memory>
+
+#include <wx/glcanvas.h>
+#include <wx/timer.h>
+
+#include "app/GLCanvasWindow.h"
+#include "app/MainViewFrameProtocol.h"
+#include "app/TimedPane.h"
+#include "render/OpenGLView.h"
+
+class CMainFrame;
+class FrameDocumentAdapter;
+
+class OpenGLViewCanvas : public wxGLCanvas, public TimedPane {
+public:
+  OpenGLViewCanvas(wxWindow* parent, CMainFrame& frame, FrameDocumentAdapter& document,
+                   const wxGLAttributes& pixelFormat);
+  ~OpenGLViewCanvas() override;
+
+  // False when the OpenGL context could not be made.
+  bool HasContext() const { return m_context && m_context->IsOK(); }
+  wxGLContext& Context() { return *m_context; }
+  GLCanvasWindow& ViewWindow() { return m_window; }
+  OpenGLView& View() { return m_view; }
+
+  // Registers with the frame and the document; the frame starts the timers
+  // once all panes have.
+  void OnInitialUpdate();
+  // Sets the view's context up when the window exists and it has not been
+  // yet. True when the view is ready to draw.
+  bool EnsureGLReady();
+
+  void StartTimer(int id, int periodMs) override;
+  void StopTimer(int id) override;
+
+private:
+  void OnPaint(wxPaintEvent& event);
+  void OnSize(wxSizeEvent& event);
+  void OnTimer(wxTimerEvent& event);
+  // One turn of the protocol; on an exposure before any case is loaded the
+  // window is cleared to white, as an empty view looks.
+  void Draw(bool exposed);
+
+  CMainFrame& m_frame;
+  FrameDocumentAdapter& m_doc;
+  std::unique_ptr<wxGLContext> m_context;
+  GLCanvasWindow m_window;
+  OpenGLView m_view;
+  MainViewFrameProtocol m_protocol;
+  wxTimer m_timer;
+};
