@@ -12,68 +12,29 @@
 # Needs xvfb-run, xdotool, ImageMagick (import, convert) and sha256sum;
 # fails when any is missing.
 set -euo pipefail
+# shellcheck source=tests/app/smoke_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/smoke_lib.sh"
 
 program=${1:?usage: case_smoke.sh <trelvan> <trelvan_casegen> <data folder>}
 casegen=${2:?usage: case_smoke.sh <trelvan> <trelvan_casegen> <data folder>}
 data=${3:?usage: case_smoke.sh <trelvan> <trelvan_casegen> <data folder>}
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-for tool in xvfb-run xdotool import convert sha256sum; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (apt-get install xvfb xdotool imagemagick coreutils)"
-done
+need_tools "xvfb xdotool imagemagick coreutils" xvfb-run xdotool import convert sha256sum
 [ -x "$program" ] || fail "no program at $program"
 [ -x "$casegen" ] || fail "no case generator at $casegen"
 
-if [ -z "${TRELVAN_SMOKE_INSIDE:-}" ]; then
-  work=$(mktemp -d "${TMPDIR:-/tmp}/trelvan-case-smoke-XXXXXX")
-  trap 'rm -rf "$work"' EXIT
-  mkdir -p "$work/home/Documents"
+if smoke_outside trelvan-case-smoke; then
   # The program finds its settings, tables and models beside its own folder:
   # it runs from a copy inside the generated tree.
   "$casegen" --tiny --tree "$work/tree" --data "$data" >/dev/null || fail "the case generator failed"
   cp "$program" "$work/tree/bin/trelvan"
-  TRELVAN_SMOKE_INSIDE=1 TRELVAN_SMOKE_WORK="$work" \
-    xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" "$program" "$casegen" "$data"
-  exit $?
+  smoke_rerun_in_xvfb "$0" "$program" "$casegen" "$data"
 fi
 
 # --- inside the virtual X server ---
-work=$TRELVAN_SMOKE_WORK
+smoke_inside
 tree=$work/tree
 raw=$tree/case/man.raw
-log="$work/program.log"
-pid=""
-
-cleanup() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-    kill -9 "$pid" 2>/dev/null || true
-  fi
-}
-trap cleanup EXIT
-
-die() {
-  [ -f "$log" ] && cat "$log" >&2
-  fail "$*"
-}
-
-# wait_window <name pattern> <seconds>: prints the first matching window id.
-wait_window() {
-  local deadline=$((SECONDS + $2)) id
-  while [ $SECONDS -lt $deadline ]; do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
-    if [ -n "$id" ]; then
-      echo "$id"
-      return 0
-    fi
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.2
-  done
-  return 1
-}
 
 # bone_pixels <window id>: bone-coloured pixels (red over green over blue,
 # warm, not white or grey) in the middle of the main view, counted on a
@@ -94,18 +55,8 @@ bone_pixels() {
 
 before=$(sha256sum <"$raw")
 
-env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_DOCUMENTS_DIR \
-  HOME="$work/home" NO_AT_BRIDGE=1 GDK_BACKEND=x11 GSETTINGS_BACKEND=memory \
-  "$tree/bin/trelvan" "$raw" >"$log" 2>&1 &
-pid=$!
-
-dialog=$(wait_window '^Select Language$' 30) || die "no language dialog"
-for attempt in 1 2 3; do
-  xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-  xdotool key --clearmodifiers Return
-  sleep 0.5
-  xdotool search --onlyvisible --name '^Select Language$' >/dev/null 2>&1 || break
-done
+start_program "$tree/bin/trelvan" "$raw"
+answer_language_dialog
 
 # The case named on the command line opens once the window is up.
 frame=$(wait_window '^Trelvan - Current Profile Name : profile$' 30) || die "the case did not open (no profile title)"
@@ -117,7 +68,7 @@ sleep 0.5
 [ "$(sha256sum <"$raw")" = "$before" ] || die "Ctrl+S changed man.raw"
 
 bone=0
-for attempt in $(seq 1 20); do
+for _ in $(seq 1 20); do
   bone=$(bone_pixels "$frame") || bone=0
   [ "$bone" -ge 500 ] && break
   sleep 0.5
@@ -125,27 +76,7 @@ done
 [ "$bone" -ge 500 ] || { cp "$work/shot.png" "${TMPDIR:-/tmp}/trelvan-case-smoke-failed.png" 2>/dev/null || true
   die "the main view shows no mandible ($bone bone-coloured samples; screenshot kept in ${TMPDIR:-/tmp}/trelvan-case-smoke-failed.png)"; }
 
-# Close through the menu: File (&F), then Exit application (&X).
-closed=""
-for attempt in 1 2 3; do
-  xdotool windowfocus --sync "$frame" 2>/dev/null || true
-  xdotool key --clearmodifiers alt+f
-  sleep 0.5
-  xdotool key --clearmodifiers x
-  for _ in $(seq 1 50); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      closed=yes
-      break 2
-    fi
-    sleep 0.2
-  done
-done
-[ -n "$closed" ] || die "the program did not exit through File > Exit application"
-
-rc=0
-wait "$pid" || rc=$?
-pid=""
-[ "$rc" -eq 0 ] || die "exit code $rc"
+exit_through_menu "$frame"
 if pgrep -f -- "$tree/bin/trelvan" >/dev/null; then
   die "a program process is left over"
 fi
