@@ -14,14 +14,11 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
-#include <vector>
 
-#include "core/AppPaths.h"
+#include "DemoCase.h"
 #include "plan/CRZBasicFrameworkDoc.h"
 #include "platform/UserInterface.h"
 #include "render/GLCaseGraphics.h"
@@ -29,11 +26,6 @@
 #include "render/OpenGLView.h"
 #include "render/VolumeSlicer.h"
 #include "support/GLHarness.h"
-#include "tools/casegen/CaseFiles.h"
-
-#ifndef TRELVAN_SOURCE_DATA_DIR
-#define TRELVAN_SOURCE_DATA_DIR ""
-#endif
 
 namespace {
 
@@ -70,21 +62,15 @@ public:
 
 // The demo tree and the two view contexts, made once per process.
 struct Views {
-  std::string root;
+  DemoTree tree{"view"};
   SilentUserInterface ui;
   std::unique_ptr<OffscreenContext> main, fibula;
   std::unique_ptr<OffscreenWindow> mainWindow, fibulaWindow;
   std::unique_ptr<GLCaseGraphics> graphics;
 
   Views() {
-    root = (std::filesystem::temp_directory_path() / ("trelvan-bench-view-" + std::to_string(::getpid()))).string() +
-           "/";
-    std::vector<std::string> notes;
-    std::string error;
-    if (!casegen::WriteTree(root, casegen::CaseSize::Demo, TRELVAN_SOURCE_DATA_DIR, notes, error))
-      throw std::runtime_error(error);
-    SetGlobalPaths(root + "bin/", root + "Mendora.ini");
     platform::SetUserInterface(&ui);
+    std::string error;
     main = OffscreenContext::Create(kViewWidth, kViewHeight, nullptr, &error);
     if (!main) throw std::runtime_error(error);
     fibula = OffscreenContext::Create(kViewWidth, kViewHeight, main.get(), &error);
@@ -93,11 +79,7 @@ struct Views {
     fibulaWindow = std::make_unique<OffscreenWindow>(*fibula);
     graphics = std::make_unique<GLCaseGraphics>(*mainWindow, *fibulaWindow);
   }
-  ~Views() {
-    platform::SetUserInterface(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-  }
+  ~Views() { platform::SetUserInterface(nullptr); }
 
   // A document with the demo case loaded and its main view set up.
   struct Loaded {
@@ -110,7 +92,7 @@ struct Views {
     l.doc->SetCaseGraphics(graphics.get());
     l.view = std::make_unique<OpenGLView>(*l.doc, *mainWindow);
     l.view->InitOpenGL();
-    if (!l.doc->LoadCase(root + "case/man.raw", false)) throw std::runtime_error("the demo case did not load");
+    if (!l.doc->LoadCase(tree.RawPath(), false)) throw std::runtime_error("the demo case did not load");
     return l;
   }
 };

@@ -12,54 +12,23 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
-#include "core/AppPaths.h"
-#include "core/VolumeGraphics.h"
+#include "DemoCase.h"
 #include "plan/CRZBasicFrameworkDoc.h"
-#include "tools/casegen/CaseFiles.h"
-
-#ifndef TRELVAN_SOURCE_DATA_DIR
-#define TRELVAN_SOURCE_DATA_DIR ""
-#endif
 
 namespace {
 
-// Takes every texture and keeps nothing.
-class DiscardingGraphics : public CaseGraphics, public VolumeGraphics {
-public:
-  void ShareContexts() override {}
-  VolumeGraphics* TextureSink() override { return this; }
-  void CopyMainStateToFibulaContext() override {}
-  ForeignPtr<VolumeSlicer> CreateSlicer() override { return NullForeignPtr<VolumeSlicer>(); }
-  void UploadIntensity(int, const uint16_t*) override {}
-  void UploadLut(int, const uint8_t*, int) override {}
-  void UploadGradient(int, const uint8_t*) override {}
-  void UploadMask(int, int, int, const uint8_t*) override {}
-  void UploadError(int, int, int, const uint16_t*) override {}
-  void UploadErrorLut(const uint8_t*) override {}
-  Vector3f UnprojectAtDepth(int, int) override { return Vector3f(); }
-};
-
 // The demo case loaded once per process, with a three-segment plan.
 struct DemoPlan {
-  std::string root;
+  DemoTree tree{"plan"};
   DiscardingGraphics graphics;
-  std::unique_ptr<CRZBasicFrameworkDoc> doc;
+  std::unique_ptr<CRZBasicFrameworkDoc> doc; // goes before the tree's files
 
   DemoPlan() {
-    root = (std::filesystem::temp_directory_path() / ("trelvan-bench-plan-" + std::to_string(::getpid()))).string() +
-           "/";
-    std::vector<std::string> notes;
-    std::string error;
-    if (!casegen::WriteTree(root, casegen::CaseSize::Demo, TRELVAN_SOURCE_DATA_DIR, notes, error))
-      throw std::runtime_error(error);
-    SetGlobalPaths(root + "bin/", root + "Mendora.ini");
     doc = std::make_unique<CRZBasicFrameworkDoc>();
     doc->SetCaseGraphics(&graphics);
-    if (!doc->LoadCase(root + "case/man.raw", false)) throw std::runtime_error("the demo case did not load");
+    if (!doc->LoadCase(tree.RawPath(), false)) throw std::runtime_error("the demo case did not load");
 
     CRZBasicFrameworkDoc& d = *doc;
     std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
@@ -84,11 +53,6 @@ struct DemoPlan {
       d.m_measureTool.m_lengthLabels.push_back(label);
     }
     for (int k = 0; k < 100; ++k) d.m_vesselPath.m_pathPoints.push_back({0.001f * static_cast<float>(k), 0.0f, 0.2f});
-  }
-  ~DemoPlan() {
-    doc.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
   }
 };
 
@@ -127,7 +91,7 @@ void BM_SaveProfile(benchmark::State& state) {
     if (!d.SaveProfile(d.m_profilePath)) state.SkipWithError("save failed");
   }
   state.counters["bytes"] =
-      static_cast<double>(std::filesystem::file_size(Plan().root + "case/profile.ini"));
+      static_cast<double>(std::filesystem::file_size(Plan().tree.root + "case/profile.ini"));
 }
 BENCHMARK(BM_SaveProfile)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ComputeStatistics("min", MinOf);
 

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
+#include "PeakRss.h"
 #include "core/CTVolume.h"
 
 namespace {
@@ -46,12 +46,6 @@ struct VolumeFiles {
 const VolumeFiles& Files() {
   static VolumeFiles files;
   return files;
-}
-
-double PeakRssBytes() {
-  rusage ru{};
-  ::getrusage(RUSAGE_SELF, &ru);
-  return static_cast<double>(ru.ru_maxrss) * 1024.0;
 }
 
 void ReportMemory(benchmark::State& state) {
