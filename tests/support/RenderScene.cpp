@@ -5,6 +5,7 @@
 
 #include "core/VolumeGraphics.h"
 #include "render/GLVolumeGraphics.h"
+#include "render/OpenGLView.h"
 #include "render/ShaderProgram.h"
 
 bool GLViewPair::Create(int width, int height, std::string* error) {
@@ -29,31 +30,12 @@ bool GLViewPair::Create(int width, int height, std::string* error) {
 }
 
 void SetViewFixedFunctionState() {
-  glShadeModel(GL_SMOOTH);
   glEnable(GL_AUTO_NORMAL);
   glEnable(GL_NORMALIZE);
   glEnable(GL_DEPTH_TEST);
-  const GLfloat ambient[4] = {0.4f, 0.4f, 0.4f, 1.0f};
-  const GLfloat diffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
-  const GLfloat specular[4] = {0.8f, 0.8f, 0.8f, 1.0f};
-  const GLfloat position[4] = {0.0f, 0.0f, -256.0f, 1.0f};
+  OpenGLView::SetLightingState();
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
-  glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
-  glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
-  glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
-  glLightfv(GL_LIGHT0, GL_POSITION, position);
-  glEnable(GL_LIGHTING);
-  glEnable(GL_LIGHT0);
-  const GLfloat matDiffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
-  const GLfloat matAmbient[4] = {0.4f, 0.4f, 0.4f, 1.0f};
-  const GLfloat matSpecular[4] = {0.4f, 0.4f, 0.4f, 1.0f};
-  glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, matDiffuse);
-  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, matAmbient);
-  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, matSpecular);
-  glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 20.0f);
-  glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-  glEnable(GL_COLOR_MATERIAL);
 }
 
 void SetMainCamera(int width, int height, double zoom) {

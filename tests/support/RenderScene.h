@@ -26,8 +26,9 @@ struct GLViewPair {
   bool Create(int width, int height, std::string* error);
 };
 
-// Light, material, colour material, depth test and normalisation as the
-// views set them when their context is made.
+// Light, material, colour material (the main view's own set-up), depth test
+// and normalisation as the views set them when their context is made; leaves
+// the modelview matrix selected and loaded with the identity.
 void SetViewFixedFunctionState();
 
 // Main-view camera: viewport over the whole context, an orthographic square
