@@ -87,26 +87,12 @@ Scene* TheScene(bool padding) {
   return scene.get();
 }
 
-void SetVolumeUniforms() {
-  SetUniform1i("flag", FLAG_SURFACE);
-  SetUniform3f("eye_vec", Vector3f(0, 1, 0));
-  SetUniform1i("flag", FLAG_VOLUME);
-  SetUniform1i("gray", UNIT_MANDIBLE_GRAY);
-  SetUniform1i("lut", UNIT_MANDIBLE_LUT);
-  SetUniform1i("grad_all", UNIT_MANDIBLE_GRAD);
-  SetUniform1f("alpha", 0.1f);
-  SetUniform1f("alphaFib", 1.0f);
-  SetUniform1i("render_error", 0);
-  SetUniform1i("seg_num", 0);
-  SetUniform1i("state", MAIN_NORMAL);
-}
-
 void VolumePass(benchmark::State& state, bool variants, bool padding) {
   Scene* s = TheScene(padding);
   s->views.main->MakeCurrent();
   EnableSliceProgramVariants(variants);
   g_maxSlices = 512;
-  SetVolumeUniforms();
+  SetUnsegmentedVolumeUniforms();
   GLuint64 fragments = 0;
   for (auto _ : state) {
     SetMainCamera(kView, kView);

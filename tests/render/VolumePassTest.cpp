@@ -47,17 +47,7 @@ protected:
     EXPECT_TRUE(context.MakeCurrent());
     BindVolumeTextures();
     SetMainCamera(kSize, kSize);
-    SetUniform1i("flag", FLAG_SURFACE);
-    SetUniform3f("eye_vec", Vector3f(0, 1, 0));
-    SetUniform1i("flag", FLAG_VOLUME);
-    SetUniform1i("gray", UNIT_MANDIBLE_GRAY);
-    SetUniform1i("lut", UNIT_MANDIBLE_LUT);
-    SetUniform1i("grad_all", UNIT_MANDIBLE_GRAD);
-    SetUniform1f("alpha", 0.1f);
-    SetUniform1f("alphaFib", 1.0f);
-    SetUniform1i("render_error", 0);
-    SetUniform1i("seg_num", 0);
-    SetUniform1i("state", MAIN_NORMAL);
+    SetUnsegmentedVolumeUniforms();
     g_maxSlices = 128;
     m_slicer.Slice(m_model, Vector3f(0, 1, 0));
     m_slicer.Draw();

@@ -6,7 +6,9 @@
 #include "core/VolumeGraphics.h"
 #include "render/GLVolumeGraphics.h"
 #include "render/OpenGLView.h"
+#include "render/ShaderContract.h"
 #include "render/ShaderProgram.h"
+#include "render/ShaderUniforms.h"
 
 bool GLViewPair::Create(int width, int height, std::string* error) {
   main = OffscreenContext::Create(width, height, nullptr, error);
@@ -50,6 +52,20 @@ void SetMainCamera(int width, int height, double zoom) {
   glLoadIdentity();
   const GLfloat light[4] = {0.0f, -2.0f, 0.0f, 1.0f};
   glLightfv(GL_LIGHT0, GL_POSITION, light);
+}
+
+void SetUnsegmentedVolumeUniforms() {
+  SetUniform1i("flag", FLAG_SURFACE);
+  SetUniform3f("eye_vec", Vector3f(0, 1, 0));
+  SetUniform1i("flag", FLAG_VOLUME);
+  SetUniform1i("gray", UNIT_MANDIBLE_GRAY);
+  SetUniform1i("lut", UNIT_MANDIBLE_LUT);
+  SetUniform1i("grad_all", UNIT_MANDIBLE_GRAD);
+  SetUniform1f("alpha", 0.1f);
+  SetUniform1f("alphaFib", 1.0f);
+  SetUniform1i("render_error", 0);
+  SetUniform1i("seg_num", 0);
+  SetUniform1i("state", MAIN_NORMAL);
 }
 
 namespace {

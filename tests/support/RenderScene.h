@@ -37,6 +37,11 @@ void SetViewFixedFunctionState();
 // side. Viewing direction (0, 1, 0).
 void SetMainCamera(int width, int height, double zoom = 1.0);
 
+// The main view's volume-pass uniforms with no segments arranged, on the
+// program in use: viewing direction (0, 1, 0), the mandible's textures,
+// mandible opacity 0.1, fibula opacity 1, no shape-error colours.
+void SetUnsegmentedVolumeUniforms();
+
 // A voxel value (HU) at voxel (i, j, k) of the 256^3 texture grid.
 using VoxelFunction = std::function<int(int i, int j, int k)>;
 
