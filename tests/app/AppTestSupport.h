@@ -4,24 +4,11 @@
 #pragma once
 
 #include <deque>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "TestFiles.h"
 #include "app/LangStringTable.h"
 #include "core/AppPaths.h"
-
-inline void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
-inline std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // The tests set the process-wide paths; each restores them when it ends.
 class GlobalPathsGuard {

@@ -2,19 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "CommaLocale.h"
 #include "TempDir.h"
+#include "TestFiles.h"
 
 namespace {
-
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
 
 // Points filled with a marker so that kept components show.
 std::vector<Vector3f> Marked(size_t n) { return std::vector<Vector3f>(n, Vector3f(-7, -8, -9)); }

@@ -2,26 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "CommaLocale.h"
 #include "TempDir.h"
+#include "TestFiles.h"
 #include "platform/CLocale.h"
 
 namespace {
-
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // The value a float has after a write with "%.6f" and a read back.
 float SixDecimals(float v) { return static_cast<float>(platform::AtofC(platform::FormatC("%.6f", v).c_str())); }

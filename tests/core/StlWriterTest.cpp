@@ -8,12 +8,12 @@
 #include <limits>
 #include <random>
 #include <regex>
-#include <sstream>
 #include <string>
 
 #include "CommaLocale.h"
 #include "MeshChecks.h"
 #include "TempDir.h"
+#include "TestFiles.h"
 #include "core/CTVolume.h"
 #include "core/SurfaceMesh.h"
 
@@ -28,13 +28,6 @@ std::string Printf(float v) {
   char buf[512];
   std::snprintf(buf, sizeof buf, "%f", static_cast<double>(v));
   return buf;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 void AddVertex(SurfaceMesh& m, Vector3f org) {
@@ -169,7 +162,7 @@ TEST(WriteMeshSTL, ExactLayoutOfAHandMadeMesh) {
   AddTriangle(m, 0, 1, 1); // degenerate: zero facet normal
   const std::string path = dir.Path() + "/a.stl";
   ASSERT_TRUE(WriteMeshSTL(path, m, 2.5f, false));
-  EXPECT_EQ(ReadFile(path), "solid rzmesh\n"
+  EXPECT_EQ(ReadText(path), "solid rzmesh\n"
                             "facet normal 0.000000 0.000000 1.000000\nouter loop\n"
                             "vertex 0.000000 0.000000 0.000000\nvertex 2.500000 0.000000 0.000000\n"
                             "vertex 0.000000 2.500000 0.000000\nendloop\nendfacet\n"
@@ -192,8 +185,8 @@ TEST(WriteMeshSTL, VolumeOverloadScalesByTheLargestExtent) {
   v.SetDimensions(10, 20, 5, 0.5f, 0.4f, 1.0f); // extents 5, 8, 5 mm: largest 8
   ASSERT_TRUE(WriteMeshSTL(dir.Path() + "/v.stl", m, v, false));
   ASSERT_TRUE(WriteMeshSTL(dir.Path() + "/f.stl", m, 8.0f, false));
-  EXPECT_EQ(ReadFile(dir.Path() + "/v.stl"), ReadFile(dir.Path() + "/f.stl"));
-  EXPECT_NE(ReadFile(dir.Path() + "/v.stl").find("vertex 4.000000 -2.000000 1.000000"), std::string::npos);
+  EXPECT_EQ(ReadText(dir.Path() + "/v.stl"), ReadText(dir.Path() + "/f.stl"));
+  EXPECT_NE(ReadText(dir.Path() + "/v.stl").find("vertex 4.000000 -2.000000 1.000000"), std::string::npos);
 }
 
 TEST(WriteMeshSTL, MarchingCubesSurfaceByteForByte) {
@@ -202,7 +195,7 @@ TEST(WriteMeshSTL, MarchingCubesSurfaceByteForByte) {
   ASSERT_GT(m.m_nTriangle, 0);
   const std::string path = dir.Path() + "/ball.stl";
   ASSERT_TRUE(WriteMeshSTL(path, m, 87.3f, false));
-  EXPECT_EQ(ReadFile(path), "solid rzmesh\n" + ExpectedFacets(m, 87.3f));
+  EXPECT_EQ(ReadText(path), "solid rzmesh\n" + ExpectedFacets(m, 87.3f));
 }
 
 TEST(WriteMeshSTL, AppendContinuesTheSolid) {
@@ -214,11 +207,11 @@ TEST(WriteMeshSTL, AppendContinuesTheSolid) {
                  Vector3f(1, 0, 1), Vector3f(1, 1, 1), Vector3f(0, 1, 1)});
   SurfaceMesh empty;
   ASSERT_TRUE(WriteMeshSTL(path, empty, 10.0f, false));
-  EXPECT_EQ(ReadFile(path), "solid rzmesh\n");
+  EXPECT_EQ(ReadText(path), "solid rzmesh\n");
   ASSERT_TRUE(WriteMeshSTL(path, first, 10.0f, false)); // truncates
   ASSERT_TRUE(WriteMeshSTL(path, second, 10.0f, true));
   ASSERT_TRUE(WriteMeshSTL(path, empty, 10.0f, true)); // leaves the file as it is
-  EXPECT_EQ(ReadFile(path), "solid rzmesh\n" + ExpectedFacets(first, 10.0f) + ExpectedFacets(second, 10.0f));
+  EXPECT_EQ(ReadText(path), "solid rzmesh\n" + ExpectedFacets(first, 10.0f) + ExpectedFacets(second, 10.0f));
 }
 
 TEST(WriteMeshSTL, DecimalCommaLocaleDoesNotLeakIntoTheFile) {
@@ -228,7 +221,7 @@ TEST(WriteMeshSTL, DecimalCommaLocaleDoesNotLeakIntoTheFile) {
   ASSERT_TRUE(comma.Active());
   const std::string path = dir.Path() + "/c.stl";
   ASSERT_TRUE(WriteMeshSTL(path, m, 1.5f, false));
-  const std::string text = ReadFile(path);
+  const std::string text = ReadText(path);
   EXPECT_EQ(text.find(','), std::string::npos);
   EXPECT_NE(text.find("vertex "), std::string::npos);
 }

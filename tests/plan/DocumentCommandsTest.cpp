@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "FakeUserInterface.h"
 #include "TempDir.h"
+#include "TestFiles.h"
 #include "TinyCaseTree.h"
 #include "core/AppPaths.h"
 #include "plan/CRZBasicFrameworkDoc.h"
@@ -18,13 +18,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kTitle = "Trelvan - Current Profile Name : ";
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Remembers whether the case counted as ready while the profile-name dialog
 // was open.
@@ -115,7 +108,7 @@ TEST(Document, SaveProfileAs) {
                              "プロファイル名を変更しました。今後の計画入力はすべて新プロファイルへ反映されます。"});
 
   doc.reset();
-  EXPECT_EQ(ReadAll(folder + "profile.ini"), "[SEGMENT]\nseg_num=0\n");
+  EXPECT_EQ(ReadText(folder + "profile.ini"), "[SEGMENT]\nseg_num=0\n");
 }
 
 // Orthonormal axes give the transpose of the row matrix; axes in one plane

@@ -5,11 +5,9 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +15,7 @@
 #include "CommaLocale.h"
 #include "FakeUserInterface.h"
 #include "TempDir.h"
+#include "TestFiles.h"
 #include "TinyCaseTree.h"
 #include "plan/AnalysisHooks.h"
 #include "plan/CRZBasicFrameworkDoc.h"
@@ -27,15 +26,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // Counts the Step1 recomputations and checks they run under the lock.
 class RecordingHooks : public AnalysisHooks {
@@ -226,7 +216,7 @@ TEST(Profile, GoldenTextAndReadBack) {
     auto doc = std::make_unique<CRZBasicFrameworkDoc>();
     BuildSmallPlan(*doc);
     ASSERT_TRUE(doc->WriteProfile(file));
-    EXPECT_EQ(ReadAll(file), SmallPlanText());
+    EXPECT_EQ(ReadText(file), SmallPlanText());
 
     auto back = std::make_unique<CRZBasicFrameworkDoc>();
     ASSERT_TRUE(back->ReadProfile(file));
@@ -243,7 +233,7 @@ TEST(Profile, GoldenTextAndReadBack) {
     EXPECT_EQ(back->m_measureTool.m_points.size(), 2u);
     const std::string again = dir.Path() + "/again" + std::to_string(locale) + ".ini";
     ASSERT_TRUE(back->WriteProfile(again));
-    EXPECT_EQ(ReadAll(again), SmallPlanText());
+    EXPECT_EQ(ReadText(again), SmallPlanText());
   }
   EXPECT_TRUE(ui.messages.empty());
 }
@@ -274,10 +264,10 @@ TEST(Profile, ReaderAndWriterEdges) {
     doc->m_cuttingPlanes.assign(4, CuttingPlane(doc.get(), nullptr));
     for (int k = 0; k < 4; ++k) ASSERT_TRUE(doc->m_cuttingPlanes[static_cast<size_t>(k)].Set({}, {0, 0, 1}, {1, 0, 0}, true));
     doc->m_vesselPath.m_pathPoints.assign(11, Vector3f(0.25f, 0, 0));
-    WriteAll(file, "[SEG_02]\nrotate_angle=1.000\n[OTHER]\nkeep=me\n");
+    WriteText(file, "[SEG_02]\nrotate_angle=1.000\n[OTHER]\nkeep=me\n");
     ASSERT_TRUE(doc->SaveProfile(dir.Path() + "/p.txt"));
   }
-  const std::string text = ReadAll(file);
+  const std::string text = ReadText(file);
   EXPECT_NE(text.find("def_pts_num=3\n"), std::string::npos);
   EXPECT_NE(text.find("plane_norm=0.000000\\0.000000\\0.000000\n"), std::string::npos);
   EXPECT_NE(text.find("cut_plane_pt_03="), std::string::npos);
@@ -308,10 +298,10 @@ TEST(Profile, ReaderAndWriterEdges) {
 
   // A normal without plane_range gives 20; entries 04 and 05 with zero
   // normals are not counted.
-  WriteAll(file, "[MAN_PALNE]\nplane_norm=0\\0\\1\nplane_pt=0\\0\\0.1\n[REF_INFO]\nref_pos_num=6\n"
-                 "ref_pos_00=0\\0\\0.1\nref_norm_00=0\\0\\1\nref_pos_01=0\\0\\0.2\nref_norm_01=0\\0\\1\n"
-                 "ref_pos_02=0\\0\\0.3\nref_norm_02=0\\0\\1\nref_pos_03=0\\0\\0.4\nref_norm_03=0\\0\\1\n"
-                 "ref_pos_04=0\\0\\0\nref_norm_04=0\\0\\0\n");
+  WriteText(file, "[MAN_PALNE]\nplane_norm=0\\0\\1\nplane_pt=0\\0\\0.1\n[REF_INFO]\nref_pos_num=6\n"
+                  "ref_pos_00=0\\0\\0.1\nref_norm_00=0\\0\\1\nref_pos_01=0\\0\\0.2\nref_norm_01=0\\0\\1\n"
+                  "ref_pos_02=0\\0\\0.3\nref_norm_02=0\\0\\1\nref_pos_03=0\\0\\0.4\nref_norm_03=0\\0\\1\n"
+                  "ref_pos_04=0\\0\\0\nref_norm_04=0\\0\\0\n");
   auto other = std::make_unique<CRZBasicFrameworkDoc>();
   other->m_mandiblePlane.m_scanRange = 7.0f;
   ASSERT_TRUE(other->ReadProfile(file));
@@ -397,7 +387,7 @@ TEST(Profile, HostileFilesLoadBounded) {
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);
-    WriteAll(file, cases[i].text);
+    WriteText(file, cases[i].text);
     auto doc = std::make_unique<CRZBasicFrameworkDoc>();
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(doc->ReadProfile(file));
@@ -484,7 +474,7 @@ TEST(Profile, SaveReloadSaveReproducesThePlan) {
     const float literalGap = (d.m_cutPoints[2] - d.m_cutPoints[1]).Length() * d.m_pMandibleVolume->m_maxExtent;
     ASSERT_EQ(d.SlicesFromMm(literalGap), 21);
   }
-  const std::string first = ReadAll(profile);
+  const std::string first = ReadText(profile);
   ASSERT_FALSE(first.empty());
   for (int cycle = 1; cycle <= 3; ++cycle) {
     SCOPED_TRACE(cycle);
@@ -503,7 +493,7 @@ TEST(Profile, SaveReloadSaveReproducesThePlan) {
       EXPECT_EQ(d.m_cuttingPlanes.size(), 1u);
       EXPECT_EQ(d.m_measureTool.m_lengthLabels.size(), 1u);
     }
-    EXPECT_EQ(ReadAll(profile), first);
+    EXPECT_EQ(ReadText(profile), first);
   }
   EXPECT_EQ(hooks.curves, 3);
   EXPECT_EQ(hooks.surfaces, 3);

@@ -2,13 +2,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 
 #include "CommaLocale.h"
 #include "TempDir.h"
+#include "TestFiles.h"
 #include "core/CTVolume.h"
 #include "tools/casegen/CaseFiles.h"
 #include "tools/casegen/CaseGeometry.h"
@@ -17,13 +17,6 @@ namespace fs = std::filesystem;
 using namespace casegen;
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
@@ -117,9 +110,9 @@ TEST(CaseGen, TinyCaseGivesTheHandWorkedResults) {
 TEST(CaseGen, ShippedDataFilesAreTheGeneratorsOwn) {
   const std::string data = Env("TRELVAN_DATA_DIR");
   ASSERT_FALSE(data.empty()) << "TRELVAN_DATA_DIR is not set";
-  EXPECT_EQ(ReadAll(data + "/object.lut"), LutText(LutKind::Mandible));
-  EXPECT_EQ(ReadAll(data + "/fib.lut"), LutText(LutKind::Fibula));
-  EXPECT_EQ(ReadAll(data + "/Mendora.ini"), SettingsText());
+  EXPECT_EQ(ReadText(data + "/object.lut"), LutText(LutKind::Mandible));
+  EXPECT_EQ(ReadText(data + "/fib.lut"), LutText(LutKind::Fibula));
+  EXPECT_EQ(ReadText(data + "/Mendora.ini"), SettingsText());
 }
 
 TEST(CaseGen, FilesAreWrittenInTheCLocale) {
@@ -153,7 +146,7 @@ TEST(CaseGen, ProgramWritesAWholeTree) {
                         "case/fib.raw.txt", "case/contour.txt"})
     EXPECT_TRUE(fs::is_regular_file(root + f)) << f;
   EXPECT_EQ(fs::file_size(root + "case/man.raw"), 2u * 64 * 64 * 32);
-  EXPECT_EQ(ReadAll(root + "object.lut"), ReadAll(data + "/object.lut"));
+  EXPECT_EQ(ReadText(root + "object.lut"), ReadText(data + "/object.lut"));
   EXPECT_EQ(fs::exists(root + "object.mvr"), fs::exists(data + "/object.mvr"));
 
   // A data folder without the shared files: they are generated, and the
@@ -163,7 +156,7 @@ TEST(CaseGen, ProgramWritesAWholeTree) {
   ASSERT_EQ(RunCommand("'" + exe + "' --tree '" + dir.Path() + "/u' --data '" + empty + "'", out), 0) << out;
   EXPECT_NE(out.find("object.mvr"), std::string::npos) << out;
   EXPECT_FALSE(fs::exists(dir.Path() + "/u/object.mvr"));
-  EXPECT_EQ(ReadAll(dir.Path() + "/u/object.lut"), LutText(LutKind::Mandible));
+  EXPECT_EQ(ReadText(dir.Path() + "/u/object.lut"), LutText(LutKind::Mandible));
 
   // Case only, and bad arguments.
   ASSERT_EQ(RunCommand("'" + exe + "' --case '" + dir.Path() + "/c'", out), 0) << out;
