@@ -9,6 +9,7 @@
 #include "CommaLocale.h"
 #include "FakeUserInterface.h"
 #include "RecordingCaseGraphics.h"
+#include "TinyCaseDocument.h"
 #include "TinyCaseTree.h"
 #include "plan/CRZBasicFrameworkDoc.h"
 #include "tools/casegen/CaseGeometry.h"
@@ -55,42 +56,33 @@ template <class T> bool AllZero(const T* p, int64_t n) {
 class LoadedTinyCase : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    s_tree = std::make_unique<TinyCaseTree>();
-    s_ui = std::make_unique<FakeUserInterface>();
     s_graphics = std::make_unique<RecordingCaseGraphics>();
-    s_doc = std::make_unique<CRZBasicFrameworkDoc>();
-    s_doc->SetCaseGraphics(s_graphics.get());
-    s_loaded = s_doc->LoadCase(s_tree->RawPath(), false);
+    s_case = std::make_unique<TinyCaseDocument>(s_graphics.get());
   }
   static void TearDownTestSuite() {
-    s_doc.reset();
+    s_case.reset();
     s_graphics.reset();
-    s_ui.reset();
-    s_tree.reset();
   }
-  void SetUp() override { ASSERT_TRUE(s_loaded); }
+  void SetUp() override { ASSERT_TRUE(s_case->loaded); }
 
-  static inline std::unique_ptr<TinyCaseTree> s_tree;
-  static inline std::unique_ptr<FakeUserInterface> s_ui;
   static inline std::unique_ptr<RecordingCaseGraphics> s_graphics;
-  static inline std::unique_ptr<CRZBasicFrameworkDoc> s_doc;
-  static inline bool s_loaded = false;
+  static inline std::unique_ptr<TinyCaseDocument> s_case;
 };
 
 } // namespace
 
 TEST_F(LoadedTinyCase, PathsTitleAndGraphicsOrder) {
-  const CRZBasicFrameworkDoc& d = *s_doc;
-  const std::string folder = s_tree->CaseFolder();
+  const CRZBasicFrameworkDoc& d = *s_case->doc;
+  const std::string folder = s_case->tree.CaseFolder();
   EXPECT_TRUE(d.IsCaseLoaded());
   EXPECT_TRUE(d.m_bCaseReady.load());
   EXPECT_EQ(d.m_caseFolder, folder);
   EXPECT_EQ(d.m_profilePath, folder + "profile.txt");
   EXPECT_EQ(d.m_contourPath, folder + "contour.txt");
-  EXPECT_EQ(d.m_modelFilePath, s_tree->Root() + "bin/../object.mvr");
-  ASSERT_EQ(s_ui->titles.size(), 1u);
-  EXPECT_EQ(s_ui->titles[0], kTitle + "profile");
-  EXPECT_TRUE(s_ui->messages.empty());
+  EXPECT_EQ(d.m_modelFilePath, s_case->tree.Root() + "bin/../object.mvr");
+  ASSERT_EQ(s_case->ui.titles.size(), 1u);
+  EXPECT_EQ(s_case->ui.titles[0], kTitle + "profile");
+  EXPECT_TRUE(s_case->ui.messages.empty());
 
   const std::vector<std::string> expected = {
       "ShareContexts", "CreateSlicer", "Intensity 0",       "Gradient 0",       "Lut 0",    "Intensity 1",
@@ -109,7 +101,7 @@ TEST_F(LoadedTinyCase, PathsTitleAndGraphicsOrder) {
 }
 
 TEST_F(LoadedTinyCase, VolumesBoxAndCentreLine) {
-  const CRZBasicFrameworkDoc& d = *s_doc;
+  const CRZBasicFrameworkDoc& d = *s_case->doc;
   const casegen::TinyExpectations e = casegen::ComputeTinyExpectations();
   for (const CTVolume* v : {d.m_pMandibleVolume.get(), d.m_pFibulaVolume.get()}) {
     ASSERT_TRUE(v);
@@ -148,7 +140,7 @@ TEST_F(LoadedTinyCase, VolumesBoxAndCentreLine) {
 }
 
 TEST_F(LoadedTinyCase, ModelsBuffersAndContour) {
-  const CRZBasicFrameworkDoc& d = *s_doc;
+  const CRZBasicFrameworkDoc& d = *s_case->doc;
   const casegen::TinyExpectations e = casegen::ComputeTinyExpectations();
   // The unit box model, scaled to the mandible box (model 0) and to the
   // fibula box in mandible units (models 1-4).
@@ -191,16 +183,16 @@ TEST_F(LoadedTinyCase, ModelsBuffersAndContour) {
 // A second load of either kind is refused and changes nothing: paths, title,
 // volumes and graphics stay those of the first case.
 TEST_F(LoadedTinyCase, SecondLoadIsRefused) {
-  CRZBasicFrameworkDoc& d = *s_doc;
+  CRZBasicFrameworkDoc& d = *s_case->doc;
   const CTVolume* man = d.m_pMandibleVolume.get();
   const size_t calls = s_graphics->log.size();
   const std::string profile = d.m_profilePath;
-  EXPECT_FALSE(d.LoadCase(s_tree->RawPath(), false));
-  EXPECT_FALSE(d.LoadCase(s_tree->CaseFolder() + "other.ini", true));
-  EXPECT_FALSE(d.OnOpenDocument(s_tree->RawPath()));
+  EXPECT_FALSE(d.LoadCase(s_case->tree.RawPath(), false));
+  EXPECT_FALSE(d.LoadCase(s_case->tree.CaseFolder() + "other.ini", true));
+  EXPECT_FALSE(d.OnOpenDocument(s_case->tree.RawPath()));
   EXPECT_EQ(d.m_pMandibleVolume.get(), man);
   EXPECT_EQ(d.m_profilePath, profile);
-  EXPECT_EQ(s_ui->titles.size(), 1u);
+  EXPECT_EQ(s_case->ui.titles.size(), 1u);
   EXPECT_EQ(s_graphics->log.size(), calls);
   EXPECT_TRUE(d.m_bCaseReady.load());
 }

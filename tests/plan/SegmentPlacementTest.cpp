@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "FakeUserInterface.h"
+#include "TinyCaseDocument.h"
 #include "TinyCaseTree.h"
 #include "plan/AnalysisHooks.h"
 #include "plan/CRZBasicFrameworkDoc.h"
@@ -40,19 +41,10 @@ void ExpectIdentity(const Matrix4x4& m, float tol) {
 // The tiny case loaded once; each test starts from a reset plan.
 class TinyPlan : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    s_tree = std::make_unique<TinyCaseTree>();
-    s_ui = std::make_unique<FakeUserInterface>();
-    s_doc = std::make_unique<CRZBasicFrameworkDoc>();
-    s_loaded = s_doc->LoadCase(s_tree->RawPath(), false);
-  }
-  static void TearDownTestSuite() {
-    s_doc.reset();
-    s_ui.reset();
-    s_tree.reset();
-  }
+  static void SetUpTestSuite() { s_case = std::make_unique<TinyCaseDocument>(); }
+  static void TearDownTestSuite() { s_case.reset(); }
   void SetUp() override {
-    ASSERT_TRUE(s_loaded);
+    ASSERT_TRUE(s_case->loaded);
     CRZBasicFrameworkDoc& d = Doc();
     std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
     d.ResetSegments();
@@ -61,10 +53,10 @@ protected:
     d.m_firstSegmentOffset = 75.0f;
     d.m_secondSegmentGap = 25.0f;
     d.m_thirdSegmentGap = 25.0f;
-    s_ui->messages.clear();
+    s_case->ui.messages.clear();
   }
 
-  static CRZBasicFrameworkDoc& Doc() { return *s_doc; }
+  static CRZBasicFrameworkDoc& Doc() { return *s_case->doc; }
   static const Vector3f& Centre(int slice) { return Doc().m_pFibulaCentreLine[slice]; }
   static int First() { return Doc().m_firstFibulaSlice; }
 
@@ -83,10 +75,7 @@ protected:
     return Doc().UpdateSegmentPlacement();
   }
 
-  static inline std::unique_ptr<TinyCaseTree> s_tree;
-  static inline std::unique_ptr<FakeUserInterface> s_ui;
-  static inline std::unique_ptr<CRZBasicFrameworkDoc> s_doc;
-  static inline bool s_loaded = false;
+  static inline std::unique_ptr<TinyCaseDocument> s_case;
 };
 
 } // namespace
@@ -293,7 +282,7 @@ TEST_F(TinyPlan, ArrangementOffTheFibulaIsRefused) {
 // save the profile each time.
 TEST_F(TinyPlan, CommitPlanStep) {
   CRZBasicFrameworkDoc& d = Doc();
-  const std::string profile = s_tree->CaseFolder() + "profile.ini";
+  const std::string profile = s_case->tree.CaseFolder() + "profile.ini";
   fs::remove(profile);
   {
     std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
@@ -342,9 +331,9 @@ TEST_F(TinyPlan, FitEndPlaneToCuttingPlane) {
   {
     std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
     d.FitEndPlaneToCuttingPlane(0, 1);
-    EXPECT_TRUE(s_ui->messages.empty());
+    EXPECT_TRUE(s_case->ui.messages.empty());
   }
-  EXPECT_EQ(s_ui->messages, std::vector<std::string>{kNoPlaneToFit});
+  EXPECT_EQ(s_case->ui.messages, std::vector<std::string>{kNoPlaneToFit});
   EXPECT_EQ(d.m_segments[0].m_endPlanes[1].m_fitCutPlane, -1);
   EXPECT_EQ(d.m_segments[0].m_endPlanes[1].m_point, p);
 
@@ -361,7 +350,7 @@ TEST_F(TinyPlan, FitEndPlaneToCuttingPlane) {
   EXPECT_EQ(d.m_mandibleRefPoints[1], end.m_point);
   EXPECT_EQ(d.m_mandibleRefNormals[1], end.m_normal);
   EXPECT_EQ(d.m_segments[1].m_endPlanes[0].m_point, p) << "the linked end is not moved by a fit";
-  EXPECT_EQ(s_ui->messages.size(), 1u);
+  EXPECT_EQ(s_case->ui.messages.size(), 1u);
 
   CuttingPlane& c = d.m_cuttingPlanes[0];
   c.m_point += n * 0.01f;
