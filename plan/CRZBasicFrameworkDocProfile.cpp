@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "core/IniValues.h"
 #include "plan/AnalysisHooks.h"
@@ -89,6 +91,32 @@ void KeepStored(Vector3f& value, const Vector3f& stored) {
 
 std::string FormatFloat3(float f) { return platform::FormatC("%.3f", static_cast<double>(f)); }
 
+// A list of points: its count under countKey, point k under keyFormat
+// formatted with k.
+void WritePointList(platform::IniFile& ini, const char* section, const char* countKey, const char* keyFormat,
+                    const std::vector<Vector3f>& points) {
+  WriteIniInt(ini, section, countKey, static_cast<int>(points.size()));
+  for (size_t k = 0; k < points.size(); ++k)
+    WriteIniVector(ini, section, platform::FormatC(keyFormat, static_cast<int>(k)), points[k]);
+}
+
+// The list WritePointList writes. A count that is negative or above cap
+// reads as none; a damaged point is left out, a missing one reads as the
+// origin.
+std::vector<Vector3f> ReadPointList(const platform::IniFile& ini, const char* section, const char* countKey,
+                                    const char* keyFormat, int cap) {
+  std::vector<Vector3f> points;
+  const int count = ReadCount(ini, section, countKey, cap);
+  for (int k = 0; k < count; ++k) {
+    const std::string key = platform::FormatC(keyFormat, k);
+    if (IsDamaged(ini, section, key)) continue;
+    Vector3f p;
+    ReadVector(ini, section, key, p);
+    points.push_back(p);
+  }
+  return points;
+}
+
 } // namespace
 
 // ---- Saving ----
@@ -114,9 +142,7 @@ bool CRZBasicFrameworkDoc::WriteProfile(const std::string& file) {
   if (!ini.Load(file)) return false; // never replace what could not be read
 
   const MandiblePlane& plane = m_mandiblePlane;
-  WriteIniInt(ini, kManPlane, "def_pts_num", static_cast<int>(plane.m_points.size()));
-  for (size_t k = 0; k < plane.m_points.size(); ++k)
-    WriteIniVector(ini, kManPlane, platform::FormatC("def_pts_%02d", static_cast<int>(k)), plane.m_points[k]);
+  WritePointList(ini, kManPlane, "def_pts_num", "def_pts_%02d", plane.m_points);
   WriteIniVector(ini, kManPlane, "plane_norm", plane.m_normal);
   WriteIniVector(ini, kManPlane, "plane_pt", plane.m_centre);
   ini.Set(kManPlane, "plane_range", FormatFloat3(plane.m_scanRange));
@@ -176,10 +202,7 @@ bool CRZBasicFrameworkDoc::WriteProfile(const std::string& file) {
     WriteIniVector(ini, kMeasure, platform::FormatC("length_%02d_p1", static_cast<int>(k)), labels[k].m_p1);
   }
 
-  const std::vector<Vector3f>& path = m_vesselPath.m_pathPoints;
-  WriteIniInt(ini, kVessel, "vessel_pt_num", static_cast<int>(path.size()));
-  for (size_t k = 0; k < path.size(); ++k)
-    WriteIniVector(ini, kVessel, platform::FormatC("vessel_pt_%04d", static_cast<int>(k)), path[k]);
+  WritePointList(ini, kVessel, "vessel_pt_num", "vessel_pt_%04d", m_vesselPath.m_pathPoints);
 
   ini.Save(file); // a folder or file that refuses the write is not reported
   return true;
@@ -243,15 +266,7 @@ bool CRZBasicFrameworkDoc::ReadProfile(const std::string& file) {
 
   // Lower-border plane. The plane is clipped again, never refitted.
   MandiblePlane& plane = m_mandiblePlane;
-  plane.m_points.clear();
-  const int picked = ReadCount(ini, kManPlane, "def_pts_num", kMaxPickedPoints);
-  for (int k = 0; k < picked; ++k) {
-    const std::string key = platform::FormatC("def_pts_%02d", k);
-    if (IsDamaged(ini, kManPlane, key)) continue;
-    Vector3f p;
-    ReadVector(ini, kManPlane, key, p);
-    plane.m_points.push_back(p);
-  }
+  plane.m_points = ReadPointList(ini, kManPlane, "def_pts_num", "def_pts_%02d", kMaxPickedPoints);
   Vector3f normal = plane.m_normal, centre = plane.m_centre;
   ReadVector(ini, kManPlane, "plane_norm", normal);
   ReadVector(ini, kManPlane, "plane_pt", centre);
@@ -402,14 +417,6 @@ bool CRZBasicFrameworkDoc::ReadProfile(const std::string& file) {
   }
 
   m_vesselPath.m_pendingClicks.clear();
-  m_vesselPath.m_pathPoints.clear();
-  const int vessel = ReadCount(ini, kVessel, "vessel_pt_num", kMaxVesselPoints);
-  for (int k = 0; k < vessel; ++k) {
-    const std::string key = platform::FormatC("vessel_pt_%04d", k);
-    if (IsDamaged(ini, kVessel, key)) continue;
-    Vector3f p;
-    ReadVector(ini, kVessel, key, p);
-    m_vesselPath.m_pathPoints.push_back(p);
-  }
+  m_vesselPath.m_pathPoints = ReadPointList(ini, kVessel, "vessel_pt_num", "vessel_pt_%04d", kMaxVesselPoints);
   return true;
 }
