@@ -22,8 +22,9 @@ const char kDigitPairs[] = "0001020304050607080910111213141516171819202122232425
                            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
                            "8081828384858687888990919293949596979899";
 
-// Decimal digits of v at out, returns the length.
-size_t WriteUnsigned(unsigned __int128 v, char* out) {
+// Decimal digits of v at out, returns the length. U is uint64_t or, for
+// values beyond it, unsigned __int128 (whose division is much slower).
+template <typename U> size_t WriteUnsigned(U v, char* out) {
   char tmp[48];
   size_t n = 0;
   while (v >= 100) {
@@ -43,34 +44,11 @@ size_t WriteUnsigned(unsigned __int128 v, char* out) {
   return n;
 }
 
-size_t WriteUnsigned64(uint64_t v, char* out) {
-  char tmp[24];
-  size_t n = 0;
-  while (v >= 100) {
-    const unsigned r = static_cast<unsigned>(v % 100);
-    v /= 100;
-    tmp[n++] = kDigitPairs[2 * r + 1];
-    tmp[n++] = kDigitPairs[2 * r];
-  }
-  if (v >= 10) {
-    tmp[n++] = kDigitPairs[2 * v + 1];
-    tmp[n++] = kDigitPairs[2 * v];
-  } else {
-    tmp[n++] = static_cast<char>('0' + v);
-  }
-  for (size_t k = 0; k < n; ++k) out[k] = tmp[n - 1 - k];
-  return n;
-}
-
 // The integer part, '.', and the six decimals of r / 10^6.
 template <typename U> size_t WriteScaled(U r, char* out) {
   const U whole = r / 1000000u;
   unsigned frac = static_cast<unsigned>(r % 1000000u);
-  size_t n;
-  if constexpr (sizeof(U) == 8)
-    n = WriteUnsigned64(whole, out);
-  else
-    n = WriteUnsigned(whole, out);
+  size_t n = WriteUnsigned(whole, out);
   out[n++] = '.';
   for (int k = 5; k >= 0; k -= 2) {
     const unsigned pair = frac % 100;
