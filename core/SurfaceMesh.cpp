@@ -9,6 +9,10 @@
 void SurfaceMesh::Clear() {
   m_pField.clear();
   m_pField.shrink_to_fit();
+  ClearSurface();
+}
+
+void SurfaceMesh::ClearSurface() {
   m_vertices.clear();
   m_triangles.clear();
   m_weldMap.clear();
@@ -28,11 +32,7 @@ bool SurfaceMesh::ExtractionParametersValid() const {
 void SurfaceMesh::MarchingCubes() {
   // Every run starts from empty lists and an empty weld map, so that no
   // vertex of an earlier extraction can be welded into this one.
-  m_vertices.clear();
-  m_triangles.clear();
-  m_weldMap.clear();
-  m_nVertex = 0;
-  m_nTriangle = 0;
+  ClearSurface();
   if (!ExtractionParametersValid()) return;
   MarchingCubesInput in;
   in.field = m_pField.data();
@@ -52,11 +52,7 @@ void SurfaceMesh::MarchingCubes() {
 }
 
 void SurfaceMesh::MarchingCubesCellByCell() {
-  m_vertices.clear();
-  m_triangles.clear();
-  m_weldMap.clear();
-  m_nVertex = 0;
-  m_nTriangle = 0;
+  ClearSurface();
   if (!ExtractionParametersValid()) return;
   const float rx = m_resolution[0], ry = m_resolution[1], rz = m_resolution[2];
   auto value = [&](int64_t i, int64_t j, int64_t k) {

@@ -104,6 +104,8 @@ public:
   float m_isoLevel = 0.0f;
 
 private:
+  // Empties the vertex and triangle lists and the weld map; both counts 0.
+  void ClearSurface();
   // Validates the extraction parameters; false when the mesh stays empty.
   bool ExtractionParametersValid() const;
   int WeldVertex(const Vector3f& q);
