@@ -16,7 +16,7 @@ class LangStringTable;
 class AppStartup {
 public:
   struct Folders {
-    std::string programDir;  // with trailing '/'
+    std::string programDir; // with trailing '/'
     std::string settingsIni;
     std::string productDir;  // the per-user product folder ".../RZApp", no trailing '/'
     std::string userDir;     // productDir + "/" + AppDir

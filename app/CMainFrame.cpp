@@ -94,11 +94,13 @@ bool CMainFrame::CreateFrame() {
   Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateOpenCommand, this, MenuIdOfCommand(ID_OPEN_PROFILE));
   Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateSaveProfileAs, this, MenuIdOfCommand(ID_SAVE_PROFILE_AS));
   for (int command : {ID_OPEN_RAW_DATA, ID_OPEN_PROFILE, ID_SAVE_PROFILE_AS})
-    Bind(wxEVT_MENU, [this](wxCommandEvent& e) { m_doc.OnCommand(CommandOfMenuId(e.GetId())); },
-         MenuIdOfCommand(command));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent& e) { m_doc.OnCommand(CommandOfMenuId(e.GetId())); },
+        MenuIdOfCommand(command));
   Bind(wxEVT_MENU, &CMainFrame::OnUsageWeb, this, ID_USAGE_WEB);
   Bind(wxEVT_MENU, &CMainFrame::OnSetLanguage, this, ID_SET_LANGUAGE);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, ID_APP_EXIT);
+  Bind(
+      wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, ID_APP_EXIT);
   return true;
 }
 
@@ -193,9 +195,7 @@ void CMainFrame::UpdateLockIndicators() {
 
 void CMainFrame::OnUpdateOpenCommand(wxUpdateUIEvent& event) { event.Enable(m_controller.IsOpenCommandEnabled()); }
 
-void CMainFrame::OnUpdateSaveProfileAs(wxUpdateUIEvent& event) {
-  event.Enable(m_controller.IsSaveProfileAsEnabled());
-}
+void CMainFrame::OnUpdateSaveProfileAs(wxUpdateUIEvent& event) { event.Enable(m_controller.IsSaveProfileAsEnabled()); }
 
 void CMainFrame::OnUsageWeb(wxCommandEvent&) { platform::UI().OpenWebPage(USAGE_WEB_URL); }
 

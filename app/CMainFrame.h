@@ -67,8 +67,8 @@ private:
   FrameController m_controller;
   std::unique_ptr<GLCaseGraphics> m_caseGraphics;
   // Child windows, owned by wxWidgets through their parents.
-  wxSplitterWindow* m_pSplitter = nullptr;      // panel | rest
-  wxSplitterWindow* m_pViewSplitter = nullptr;  // main view | fibula view
+  wxSplitterWindow* m_pSplitter = nullptr;     // panel | rest
+  wxSplitterWindow* m_pViewSplitter = nullptr; // main view | fibula view
   CRZBasicFrameworkView* m_pControlView = nullptr;
   OpenGLViewCanvas* m_pOpenGLView = nullptr;
   FeatureViewCanvas* m_pFeatureView = nullptr;

@@ -71,11 +71,14 @@ bool CRZBasicFrameworkApp::OnInit() {
   SetTopWindow(m_pMainFrame);
   m_pMainFrame->InitialUpdate();
 
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnAppAbout(); }, ID_APP_ABOUT);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { DocumentOpener::OnFileOpen(*m_pFrameDocument); }, ID_FILE_OPEN);
+  Bind(
+      wxEVT_MENU, [this](wxCommandEvent&) { OnAppAbout(); }, ID_APP_ABOUT);
+  Bind(
+      wxEVT_MENU, [this](wxCommandEvent&) { DocumentOpener::OnFileOpen(*m_pFrameDocument); }, ID_FILE_OPEN);
   // The generic save has nothing to write (the plan lives in the profile),
   // and writing the document out would replace the opened volume file.
-  Bind(wxEVT_MENU, [](wxCommandEvent&) {}, ID_FILE_SAVE);
+  Bind(
+      wxEVT_MENU, [](wxCommandEvent&) {}, ID_FILE_SAVE);
 
   m_pMainFrame->Maximize(true);
   m_pMainFrame->Show(true);

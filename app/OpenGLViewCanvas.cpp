@@ -13,9 +13,9 @@ OpenGLViewCanvas::OpenGLViewCanvas(wxWindow* parent, CMainFrame& frame, FrameDoc
                                    const wxGLAttributes& pixelFormat)
     : wxGLCanvas(parent, pixelFormat, wxID_ANY, wxDefaultPosition, wxSize(600, 800),
                  wxFULL_REPAINT_ON_RESIZE | wxCLIP_CHILDREN | wxCLIP_SIBLINGS),
-      m_frame(frame), m_doc(document), m_context(std::make_unique<wxGLContext>(this)),
-      m_window(*this, *m_context), m_view(document.Document(), m_window),
-      m_protocol(document, PerfClock::System()), m_timer(this, TIMER_OPENGL_VIEW) {
+      m_frame(frame), m_doc(document), m_context(std::make_unique<wxGLContext>(this)), m_window(*this, *m_context),
+      m_view(document.Document(), m_window), m_protocol(document, PerfClock::System()),
+      m_timer(this, TIMER_OPENGL_VIEW) {
   CRZBasicFrameworkDoc& doc = document.Document();
   doc.m_hMainDC = this;
   doc.m_hMainRC = m_context.get();

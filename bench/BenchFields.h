@@ -14,7 +14,8 @@
 // interpolated trilinearly.
 class LatticeNoise {
 public:
-  LatticeNoise(int n, int cell, unsigned seed) : m_cell(cell), m_m(n / cell + 2), m_values(static_cast<size_t>(m_m) * m_m * m_m) {
+  LatticeNoise(int n, int cell, unsigned seed)
+      : m_cell(cell), m_m(n / cell + 2), m_values(static_cast<size_t>(m_m) * m_m * m_m) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     for (float& v : m_values) v = u(rng);
@@ -58,7 +59,8 @@ inline void FillNoisyShell(SurfaceMesh& m, int n) {
       for (int x = 0; x < n; ++x) {
         const float d = std::sqrt((x - c) * (x - c) + (y - c) * (y - c) + (z - c) * (z - c));
         const float v = 100.0f * (half - std::fabs(d - r0) + 1.0f * noise(x, y, z));
-        m.m_pField[static_cast<size_t>((z * n + y) * n + x)] = static_cast<int16_t>(std::fmax(-30000.0f, std::fmin(30000.0f, v)));
+        m.m_pField[static_cast<size_t>((z * n + y) * n + x)] =
+            static_cast<int16_t>(std::fmax(-30000.0f, std::fmin(30000.0f, v)));
       }
 }
 
@@ -72,7 +74,7 @@ inline void FillBone(SurfaceMesh& m, int n) {
   for (int z = 0; z < n; ++z)
     for (int y = 0; y < n; ++y)
       for (int x = 0; x < n; ++x) {
-        const float wobble = 1.0f + 0.06f * std::sin(z * 0.05f) ;
+        const float wobble = 1.0f + 0.06f * std::sin(z * 0.05f);
         const float d = std::sqrt((x - c) * (x - c) + (y - c) * (y - c)) / wobble;
         bool bone = d < outer && (d > inner || std::fabs(noise(x, y, z)) < 0.07f);
         if (z < 4 || z >= n - 4) bone = false;

@@ -59,7 +59,12 @@ double MinOf(const std::vector<double>& v) { return *std::min_element(v.begin(),
 } // namespace
 
 BENCHMARK(BM_NoisyShell)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", MinOf);
-BENCHMARK(BM_NoisyShellFresh)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", MinOf);
+BENCHMARK(BM_NoisyShellFresh)
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", MinOf);
 BENCHMARK(BM_Bone)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", MinOf);
 BENCHMARK(BM_BoneFresh)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", MinOf);
 

@@ -33,13 +33,14 @@ struct DemoPlan {
     CRZBasicFrameworkDoc& d = *doc;
     std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
     d.m_segmentCount = 3;
-    const Vector3f joints[4] = {{-0.25f, -0.05f, -0.12f}, {-0.12f, -0.2f, -0.12f}, {0.1f, -0.2f, -0.12f},
-                                {0.24f, -0.04f, -0.12f}};
+    const Vector3f joints[4] = {
+        {-0.25f, -0.05f, -0.12f}, {-0.12f, -0.2f, -0.12f}, {0.1f, -0.2f, -0.12f}, {0.24f, -0.04f, -0.12f}};
     for (int k = 0; k < 4; ++k) d.m_mandibleRefPoints[k] = joints[k];
     d.m_mandibleRefPointCount = 4;
     if (!d.ArrangeSegments() || !d.UpdateSegmentPlacement()) throw std::runtime_error("the demo plan did not fit");
 
-    d.m_mandiblePlane.m_points = {{0.2f, 0.0f, -0.2f}, {0.0f, 0.1f, -0.21f}, {-0.2f, 0.0f, -0.2f}, {0.0f, -0.1f, -0.19f}};
+    d.m_mandiblePlane.m_points = {
+        {0.2f, 0.0f, -0.2f}, {0.0f, 0.1f, -0.21f}, {-0.2f, 0.0f, -0.2f}, {0.0f, -0.1f, -0.19f}};
     d.m_mandiblePlane.FitToPoints(d.m_mandibleBoxCentre);
     for (int k = 0; k < 4; ++k) {
       CuttingPlane c(&d, nullptr);
@@ -90,10 +91,13 @@ void BM_SaveProfile(benchmark::State& state) {
   for (auto _ : state) {
     if (!d.SaveProfile(d.m_profilePath)) state.SkipWithError("save failed");
   }
-  state.counters["bytes"] =
-      static_cast<double>(std::filesystem::file_size(Plan().tree.root + "case/profile.ini"));
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(Plan().tree.root + "case/profile.ini"));
 }
-BENCHMARK(BM_SaveProfile)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ComputeStatistics("min", MinOf);
+BENCHMARK(BM_SaveProfile)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ComputeStatistics("min", MinOf);
 
 } // namespace
 

@@ -42,6 +42,11 @@ double MinOf(const std::vector<double>& v) { return *std::min_element(v.begin(),
 
 } // namespace
 
-BENCHMARK(BM_WriteMeshSTL)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", MinOf);
+BENCHMARK(BM_WriteMeshSTL)
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", MinOf);
 
 BENCHMARK_MAIN();

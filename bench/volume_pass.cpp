@@ -39,8 +39,8 @@ int Mandible(int i, int j, int k, bool padding) {
   const float z = (static_cast<float>(k) - 127.5f) * 0.3125f;
   if (padding && x * x + y * y > 78.0f * 78.0f) return -2048;
   // Margin inside the body and inside a ramus (negative outside).
-  const float across = y < -10.0f ? std::fabs(std::sqrt(x * x + (y + 10.0f) * (y + 10.0f)) - 40.0f)
-                                  : std::fabs(std::fabs(x) - 40.0f);
+  const float across =
+      y < -10.0f ? std::fabs(std::sqrt(x * x + (y + 10.0f) * (y + 10.0f)) - 40.0f) : std::fabs(std::fabs(x) - 40.0f);
   const float body = std::min(std::min(6.0f - across, 14.0f - std::fabs(z + 20.0f)), 45.0f - y);
   const float ramus = std::min(std::min(6.0f - std::fabs(std::fabs(x) - 40.0f), std::min(y - 25.0f, 45.0f - y)),
                                std::min(z + 20.0f, 30.0f - z));
@@ -59,22 +59,23 @@ struct Scene {
 };
 
 std::unique_ptr<Scene> MakeScene(bool padding) {
-    auto s = std::make_unique<Scene>(padding);
-    std::string error;
-    if (!s->views.Create(kView, kView, &error)) {
-      std::fprintf(stderr, "no OpenGL context: %s\n", error.c_str());
-      std::exit(1);
-    }
-    const VoxelFunction voxel = [padding](int i, int j, int k) { return Mandible(i, j, k, padding); };
-    GLVolumeGraphics graphics;
-    graphics.UploadIntensity(VOLUME_MANDIBLE, MakeIntensityTexels(voxel).data());
-    graphics.UploadGradient(VOLUME_MANDIBLE, MakeGradientTexels(voxel).data());
-    // The shipped table's shape: transparent below 250 HU, opaque from 300.
-    std::vector<uint8_t> lut = MakeStepLut(250, 205, 180, 150, 255);
-    for (int hu = 250; hu < 300; ++hu) lut[static_cast<size_t>(hu + 1024) * 4 + 3] = static_cast<uint8_t>((hu - 250) * 255 / 50);
-    graphics.UploadLut(VOLUME_MANDIBLE, lut.data(), -1024);
-    glGenQueries(1, &s->query);
-    return s;
+  auto s = std::make_unique<Scene>(padding);
+  std::string error;
+  if (!s->views.Create(kView, kView, &error)) {
+    std::fprintf(stderr, "no OpenGL context: %s\n", error.c_str());
+    std::exit(1);
+  }
+  const VoxelFunction voxel = [padding](int i, int j, int k) { return Mandible(i, j, k, padding); };
+  GLVolumeGraphics graphics;
+  graphics.UploadIntensity(VOLUME_MANDIBLE, MakeIntensityTexels(voxel).data());
+  graphics.UploadGradient(VOLUME_MANDIBLE, MakeGradientTexels(voxel).data());
+  // The shipped table's shape: transparent below 250 HU, opaque from 300.
+  std::vector<uint8_t> lut = MakeStepLut(250, 205, 180, 150, 255);
+  for (int hu = 250; hu < 300; ++hu)
+    lut[static_cast<size_t>(hu + 1024) * 4 + 3] = static_cast<uint8_t>((hu - 250) * 255 / 50);
+  graphics.UploadLut(VOLUME_MANDIBLE, lut.data(), -1024);
+  glGenQueries(1, &s->query);
+  return s;
 }
 
 // One scene at a time: the contexts of the last one are released first.
@@ -134,7 +135,7 @@ void BM_Slice4096(benchmark::State& state) {
   state.counters["tetrahedra"] = model.m_nTetra;
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_VolumePass600x600x512)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_VolumePassPadded)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -32,7 +32,8 @@ struct VolumeFiles {
     std::vector<short> slice(size_t{kNx} * kNy);
     for (int z = 0; z < kNz; ++z) {
       for (int y = 0; y < kNy; ++y)
-        for (int x = 0; x < kNx; ++x) slice[size_t(y) * kNx + size_t(x)] = static_cast<short>((x * 7 + y * 13 + z * 29) % 3000 - 1024);
+        for (int x = 0; x < kNx; ++x)
+          slice[size_t(y) * kNx + size_t(x)] = static_cast<short>((x * 7 + y * 13 + z * 29) % 3000 - 1024);
       std::fwrite(slice.data(), sizeof(short), slice.size(), r);
     }
     std::fclose(r);

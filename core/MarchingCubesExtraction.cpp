@@ -370,8 +370,7 @@ void Extractor::ProcessChunk(Chunk& c) const {
                                 m_z.pos[static_cast<size_t>(ak)]);
             const Vector3f posB(m_x.pos[static_cast<size_t>(bi)], m_y.pos[static_cast<size_t>(bj)],
                                 m_z.pos[static_cast<size_t>(bk)]);
-            const Vector3f q =
-                mc::InterpolateEdge(posA, posB, Value(ai, aj, ak), Value(bi, bj, bk), iso).Scaled(scale);
+            const Vector3f q = mc::InterpolateEdge(posA, posB, Value(ai, aj, ak), Value(bi, bj, bk), iso).Scaled(scale);
             if (c.queries.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max()))
               throw std::length_error("marching cubes: too many edge points");
             ref[e] = static_cast<int32_t>(c.queries.size());
@@ -467,7 +466,8 @@ int32_t Extractor::ResolveRef(size_t chunk, int32_t ref) const {
   const Chunk& below = m_chunks[chunk - 1];
   const size_t idx = static_cast<size_t>(-(static_cast<int64_t>(ref) + 1));
   const auto it = std::lower_bound(below.topCells.begin(), below.topCells.end(), idx / 4);
-  if (it == below.topCells.end() || *it != idx / 4) throw std::logic_error("marching cubes: inconsistent edge reference");
+  if (it == below.topCells.end() || *it != idx / 4)
+    throw std::logic_error("marching cubes: inconsistent edge reference");
   const int32_t q = below.topQueries[static_cast<size_t>(it - below.topCells.begin())][idx % 4];
   if (q < 0 || static_cast<size_t>(q) < below.layerStart[below.layerStart.size() - 2])
     throw std::logic_error("marching cubes: inconsistent edge reference");
@@ -536,7 +536,8 @@ void Extractor::Run(std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>
         Chunk& c = m_chunks[k];
         int64_t kept = 0;
         for (size_t t = 0; t < c.refs.size(); t += 3) {
-          const int32_t a = ResolveRef(k, c.refs[t]), b = ResolveRef(k, c.refs[t + 1]), d = ResolveRef(k, c.refs[t + 2]);
+          const int32_t a = ResolveRef(k, c.refs[t]), b = ResolveRef(k, c.refs[t + 1]),
+                        d = ResolveRef(k, c.refs[t + 2]);
           if (a != b && b != d && a != d) ++kept;
         }
         c.keptTriangles = kept;

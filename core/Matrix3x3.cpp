@@ -8,7 +8,8 @@ Matrix3x3 Matrix3x3::Multiply(Matrix3x3 m) const {
   Matrix3x3 r;
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
-      r.m_val[3 * i + j] = m_val[3 * i] * m.m_val[j] + m_val[3 * i + 1] * m.m_val[3 + j] + m_val[3 * i + 2] * m.m_val[6 + j];
+      r.m_val[3 * i + j] =
+          m_val[3 * i] * m.m_val[j] + m_val[3 * i + 1] * m.m_val[3 + j] + m_val[3 * i + 2] * m.m_val[6 + j];
   return r;
 }
 
@@ -35,8 +36,8 @@ void Matrix3x3::SetRotation(float angleDeg, Vector3f axis) {
 
 bool Matrix3x3::Invert() {
   const float* m = m_val;
-  const float det = m[3] * (m[2] * m[7] - m[1] * m[8]) + m[0] * (m[4] * m[8] - m[5] * m[7]) +
-                    m[6] * (m[1] * m[5] - m[2] * m[4]);
+  const float det =
+      m[3] * (m[2] * m[7] - m[1] * m[8]) + m[0] * (m[4] * m[8] - m[5] * m[7]) + m[6] * (m[1] * m[5] - m[2] * m[4]);
   if (det == 0.0f) return false;
   float r[9];
   r[0] = (m[4] * m[8] - m[5] * m[7]) / det;
@@ -57,7 +58,8 @@ void Matrix3x3::RotateRows(float angleDeg, Vector3f axis) {
   rot.SetRotation(angleDeg, axis);
   for (int row = 0; row < 3; ++row) {
     const float r0 = m_val[3 * row], r1 = m_val[3 * row + 1], r2 = m_val[3 * row + 2];
-    for (int k = 0; k < 3; ++k) m_val[3 * row + k] = rot.m_val[3 * k] * r0 + rot.m_val[3 * k + 1] * r1 + rot.m_val[3 * k + 2] * r2;
+    for (int k = 0; k < 3; ++k)
+      m_val[3 * row + k] = rot.m_val[3 * k] * r0 + rot.m_val[3 * k + 1] * r1 + rot.m_val[3 * k + 2] * r2;
   }
 }
 

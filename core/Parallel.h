@@ -18,5 +18,4 @@ void SetParallelThreadCount(int n);
 // at most one chunk per thread, and returns when all have finished. Runs on
 // the calling thread alone when the range is small or one thread is asked
 // for. Exceptions thrown by a chunk are rethrown on the calling thread.
-void ParallelFor(int64_t begin, int64_t end, const std::function<void(int64_t, int64_t)>& body,
-                 int64_t minChunk = 1);
+void ParallelFor(int64_t begin, int64_t end, const std::function<void(int64_t, int64_t)>& body, int64_t minChunk = 1);

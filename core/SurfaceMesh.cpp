@@ -56,7 +56,8 @@ void SurfaceMesh::MarchingCubesCellByCell() {
   if (!ExtractionParametersValid()) return;
   const float rx = m_resolution[0], ry = m_resolution[1], rz = m_resolution[2];
   auto value = [&](int64_t i, int64_t j, int64_t k) {
-    const int64_t sx = mc::SampleIndex(i, m_nx, rx), sy = mc::SampleIndex(j, m_ny, ry), sz = mc::SampleIndex(k, m_nz, rz);
+    const int64_t sx = mc::SampleIndex(i, m_nx, rx), sy = mc::SampleIndex(j, m_ny, ry),
+                  sz = mc::SampleIndex(k, m_nz, rz);
     if (sx < 0 || sy < 0 || sz < 0) return 0.0f;
     return static_cast<float>(m_pField[static_cast<size_t>((sz * m_ny + sy) * m_nx + sx)]);
   };
@@ -65,7 +66,8 @@ void SurfaceMesh::MarchingCubesCellByCell() {
       for (int64_t i = -1; static_cast<float>(i) < rx + 1.0f; ++i) {
         GridCell cell;
         for (int c = 0; c < 8; ++c) {
-          const int64_t ci = i + MC_CORNER_OFFSET[c][0], cj = j + MC_CORNER_OFFSET[c][1], ck = k + MC_CORNER_OFFSET[c][2];
+          const int64_t ci = i + MC_CORNER_OFFSET[c][0], cj = j + MC_CORNER_OFFSET[c][1],
+                        ck = k + MC_CORNER_OFFSET[c][2];
           cell.p[c] = Vector3f(mc::GridPosition(ci, rx), mc::GridPosition(cj, ry), mc::GridPosition(ck, rz));
           cell.val[c] = value(ci, cj, ck);
         }
@@ -189,8 +191,8 @@ void SurfaceMesh::AddBox(const std::array<Vector3f, 8>& c) {
   }
   m_nVertex = static_cast<int>(m_vertices.size());
   auto face = [&](int a, int b, int d, int e, const Vector3f& outward) {
-    AddQuad(g + a, g + b, g + d, g + e, c[static_cast<size_t>(a)], c[static_cast<size_t>(b)],
-            c[static_cast<size_t>(d)], c[static_cast<size_t>(e)], outward);
+    AddQuad(g + a, g + b, g + d, g + e, c[static_cast<size_t>(a)], c[static_cast<size_t>(b)], c[static_cast<size_t>(d)],
+            c[static_cast<size_t>(e)], outward);
   };
   face(0, 1, 2, 3, c[0] - c[4]);
   face(0, 1, 5, 4, c[0] - c[3]);

@@ -112,8 +112,7 @@ bool CRZBasicFrameworkDoc::ComputeCutPoints(int n, Vector3f* cuts, int* starts, 
 
 bool CRZBasicFrameworkDoc::ArrangeSegments() {
   const int n = m_segmentCount;
-  if ((n != 2 && n != 3) || m_mandibleRefPointCount < n + 1 || !m_pFibulaCentreLine || !m_pFibulaVolume)
-    return false;
+  if ((n != 2 && n != 3) || m_mandibleRefPointCount < n + 1 || !m_pFibulaCentreLine || !m_pFibulaVolume) return false;
   const Vector3f* p = m_mandibleRefPoints;
   const Vector3f* centre = m_pFibulaCentreLine.get();
 

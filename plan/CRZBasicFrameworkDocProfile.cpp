@@ -247,8 +247,8 @@ void CRZBasicFrameworkDoc::RederiveSegmentOffsets(const bool* cutValid) {
     }
     if (!IsSliceOnFibula(start)) return;
     int found = 0;
-    if (!FindSegmentEnd(static_cast<int>(start), GetSegmentAxis(m_segments[static_cast<size_t>(s)].m_endPlanes).Length(),
-                        found))
+    if (!FindSegmentEnd(static_cast<int>(start),
+                        GetSegmentAxis(m_segments[static_cast<size_t>(s)].m_endPlanes).Length(), found))
       return;
     base = found;
   }
@@ -411,8 +411,7 @@ bool CRZBasicFrameworkDoc::ReadProfile(const std::string& file) {
     label.m_mid = (label.m_p0 + label.m_p1) / 2.0f;
     label.m_lineColour = m_measureTool.m_lineColour;
     label.m_textColour = m_measureTool.m_textColour;
-    label.m_text =
-        platform::FormatC("%.2fmm", static_cast<double>((label.m_p1 - label.m_p0).Length() * mmPerUnit));
+    label.m_text = platform::FormatC("%.2fmm", static_cast<double>((label.m_p1 - label.m_p0).Length() * mmPerUnit));
     m_measureTool.m_lengthLabels.push_back(label);
   }
 

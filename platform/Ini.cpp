@@ -58,8 +58,7 @@ bool KeyValue(std::string_view line, std::string_view& key, std::string_view& va
 
 std::string CleanValue(std::string_view raw) {
   std::string v(TrimView(raw));
-  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-    v = v.substr(1, v.size() - 2);
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
   if (v.size() > INI_MAX_VALUE) v.resize(INI_MAX_VALUE);
   return v;
 }

@@ -86,8 +86,10 @@ std::string NormalizePath(const std::string& path) {
     const size_t j = path.find('/', i);
     const std::string part = path.substr(i, j == std::string::npos ? std::string::npos : j - i);
     if (part == "..") {
-      if (!parts.empty() && parts.back() != "..") parts.pop_back();
-      else if (!absolute) parts.push_back(part);
+      if (!parts.empty() && parts.back() != "..")
+        parts.pop_back();
+      else if (!absolute)
+        parts.push_back(part);
     } else if (!part.empty() && part != ".") {
       parts.push_back(part);
     }

@@ -27,8 +27,7 @@ public:
   // Dialog for opening an existing file. filter is in the "description|pattern||"
   // form; defaultExtension as given by the caller. True with the full path
   // when confirmed.
-  virtual bool ChooseFileToOpen(const std::string& defaultExtension, const std::string& filter,
-                                std::string& path) = 0;
+  virtual bool ChooseFileToOpen(const std::string& defaultExtension, const std::string& filter, std::string& path) = 0;
   // The profile-name dialog: true with the name as typed when confirmed (the
   // dialog itself refuses a blank name).
   virtual bool AskProfileName(std::string& name) = 0;

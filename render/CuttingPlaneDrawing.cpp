@@ -34,7 +34,8 @@ void CuttingPlaneDrawing::ProjectHandles(CuttingPlane& plane, const WindowRect& 
     const Vector3f& h = plane.m_handles[k];
     GLdouble x = 0.0, y = 0.0, z = 0.0;
     gluProject(h.x, h.y, h.z, modelview, projection, viewport, &x, &y, &z);
-    plane.m_handleScreen[k] = WindowPoint{static_cast<int>(x), clientRect.bottom - static_cast<int>(y) - clientRect.top};
+    plane.m_handleScreen[k] =
+        WindowPoint{static_cast<int>(x), clientRect.bottom - static_cast<int>(y) - clientRect.top};
   }
 }
 

@@ -11,7 +11,7 @@ TRELVAN_GL2_ENTRY_POINTS(TRELVAN_DEFINE_ENTRY)
 #undef TRELVAN_DEFINE_ENTRY
 PFNGLACTIVETEXTUREPROC glActiveTexture = nullptr;
 PFNGLTEXIMAGE3DEXTPROC glTexImage3DEXT = nullptr;
-}  // namespace glp
+} // namespace glp
 
 namespace {
 
@@ -19,7 +19,7 @@ void (*EglLookup(const char* name))() { return eglGetProcAddress(name); }
 
 GLProcLookup g_lookup = &EglLookup;
 
-}  // namespace
+} // namespace
 
 void SetGLProcLookup(GLProcLookup lookup) { g_lookup = lookup ? lookup : &EglLookup; }
 
@@ -36,8 +36,8 @@ void LoadTextureEntryPoints() {
 
 int LoadGLEntryPoints() {
   int missing = 0;
-#define TRELVAN_LOAD_ENTRY(type, name)                                   \
-  glp::name = reinterpret_cast<type>(GetGLProcAddress(#name));           \
+#define TRELVAN_LOAD_ENTRY(type, name)                                                                                 \
+  glp::name = reinterpret_cast<type>(GetGLProcAddress(#name));                                                         \
   if (!glp::name) ++missing;
   TRELVAN_GL2_ENTRY_POINTS(TRELVAN_LOAD_ENTRY)
 #undef TRELVAN_LOAD_ENTRY

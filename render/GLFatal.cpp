@@ -12,7 +12,7 @@ void WriteToStderr(const std::string& message) {
 
 FatalMessageHandler g_handler = &WriteToStderr;
 
-}  // namespace
+} // namespace
 
 void SetFatalMessageHandler(FatalMessageHandler handler) { g_handler = handler ? handler : &WriteToStderr; }
 

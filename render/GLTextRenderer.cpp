@@ -67,13 +67,13 @@ struct GlyphBitmap {
   std::vector<unsigned char> bits;
 };
 
-}  // namespace
+} // namespace
 
 struct GLTextRenderer::Font {
   std::unique_ptr<FT_LibraryRec_, FtLibraryDeleter> library;
   std::unique_ptr<FT_FaceRec_, FtFaceDeleter> face;
-  int ascent = 0;   // pixels above the baseline
-  int descent = 0;  // pixels below it
+  int ascent = 0;  // pixels above the baseline
+  int descent = 0; // pixels below it
   int advance[kGlyphCount] = {};
 
   // Opens the face at the cell height; false when none can be had.

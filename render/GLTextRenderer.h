@@ -60,11 +60,11 @@ public:
   // Returns the first list, or 0 when the lists could not be made.
   int BuildBitmapFont();
 
-  int m_bitmapListBase = 0;      // first of the 256 glyph lists; 0 when none
-  std::unique_ptr<Font> m_font;  // null until the lists have been built
+  int m_bitmapListBase = 0;     // first of the 256 glyph lists; 0 when none
+  std::unique_ptr<Font> m_font; // null until the lists have been built
   const Window* m_pWnd = nullptr;
-  TextPoint m_boxOrigin;         // origin of the shape-error text box
-  TextRect m_textRect;           // union of the rectangles of all texts drawn
-  bool m_bMovingBox = false;     // a left drag moves the box
-  bool m_bHoverBox = false;      // the mouse is near the box
+  TextPoint m_boxOrigin;     // origin of the shape-error text box
+  TextRect m_textRect;       // union of the rectangles of all texts drawn
+  bool m_bMovingBox = false; // a left drag moves the box
+  bool m_bHoverBox = false;  // the mouse is near the box
 };

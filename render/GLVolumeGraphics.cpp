@@ -54,8 +54,7 @@ private:
   GLint m_saved = 4;
 };
 
-void Upload3D(int unit, GLenum internalFormat, int nx, int ny, int nz, GLenum format, GLenum type,
-              const void* data) {
+void Upload3D(int unit, GLenum internalFormat, int nx, int ny, int nz, GLenum format, GLenum type, const void* data) {
   BindForUpload(unit, GL_TEXTURE_3D, GL_CLAMP, GL_MODULATE);
   TightUnpack tight;
   glp::glTexImage3DEXT(GL_TEXTURE_3D, 0, internalFormat, nx, ny, nz, 0, format, type, data);
@@ -96,7 +95,7 @@ void UploadBelowTable(int slot, const uint16_t* texels, int low) {
 
 bool ValidSlot(int slot) { return slot == VOLUME_MANDIBLE || slot == VOLUME_FIBULA; }
 
-}  // namespace
+} // namespace
 
 void GenerateTextureNames() {
   if (g_textureNames[0] != 0) glDeleteTextures(TEXTURE_NAME_COUNT, g_textureNames);
@@ -106,8 +105,8 @@ void GenerateTextureNames() {
 void BindVolumeTextures() {
   EnsureEntryPoints();
   if (g_textureNames[0] == 0) return;
-  const int units3D[] = {UNIT_MANDIBLE_GRAY,     UNIT_FIBULA_GRAY, UNIT_MANDIBLE_BELOW_LUT, UNIT_FIBULA_BELOW_LUT,
-                         UNIT_FIBULA_MASK,       UNIT_FIBULA_ERROR, UNIT_MANDIBLE_GRAD,     UNIT_FIBULA_GRAD};
+  const int units3D[] = {UNIT_MANDIBLE_GRAY, UNIT_FIBULA_GRAY,  UNIT_MANDIBLE_BELOW_LUT, UNIT_FIBULA_BELOW_LUT,
+                         UNIT_FIBULA_MASK,   UNIT_FIBULA_ERROR, UNIT_MANDIBLE_GRAD,      UNIT_FIBULA_GRAD};
   const int units2D[] = {UNIT_MANDIBLE_LUT, UNIT_FIBULA_LUT, UNIT_ERROR_LUT};
   for (int unit : units3D) {
     glp::glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));

@@ -70,9 +70,8 @@ public:
   // and (p1, n1) of a segment placed by matrix m (row-major, translation in
   // elements 3, 7, 11): the points of the line strip drawn for that segment,
   // before they are mapped back by the segment's inverse matrix.
-  static std::vector<Vector3f> ClipVesselPath(const std::vector<Vector3f>& path, const Matrix4x4& m,
-                                              const Vector3f& p0, const Vector3f& n0, const Vector3f& p1,
-                                              const Vector3f& n1);
+  static std::vector<Vector3f> ClipVesselPath(const std::vector<Vector3f>& path, const Matrix4x4& m, const Vector3f& p0,
+                                              const Vector3f& n0, const Vector3f& p1, const Vector3f& n1);
 
   // The light, material and colour-material state of the main view's
   // context, given with an identity modelview matrix. Case loading puts the

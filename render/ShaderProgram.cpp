@@ -86,7 +86,7 @@ BuildResult Build(const std::string& defines, GLuint* programOut) {
   return linked == GL_TRUE ? BuildResult::kOk : BuildResult::kLinkFailed;
 }
 
-}  // namespace
+} // namespace
 
 void PrintShaderInfoLog(unsigned int shader) { PrintLogOf(shader, false); }
 
@@ -101,15 +101,15 @@ bool InitShaderProgram() {
 
   GLuint program = 0;
   switch (Build(std::string(), &program)) {
-    case BuildResult::kFragmentFailed:
-      FatalGLError("GLSL compile error");
-    case BuildResult::kVertexFailed:
-      FatalGLError("Compile error in vertex shader.");
-    case BuildResult::kLinkFailed:
-      g_shaderProgram = program;
-      FatalGLError("Link error in program shader.");
-    case BuildResult::kOk:
-      break;
+  case BuildResult::kFragmentFailed:
+    FatalGLError("GLSL compile error");
+  case BuildResult::kVertexFailed:
+    FatalGLError("Compile error in vertex shader.");
+  case BuildResult::kLinkFailed:
+    g_shaderProgram = program;
+    FatalGLError("Link error in program shader.");
+  case BuildResult::kOk:
+    break;
   }
   g_shaderProgram = program;
   glp::glUseProgram(program);

@@ -18,9 +18,9 @@ enum class Kind { kInt, kFloat, kVec3 };
 struct UniformDef {
   const char* name;
   Kind kind;
-  int count;    // array size; 1 for a single value
-  int initial;  // initial value of an int uniform (the unit of a sampler)
-  int limit = 0;  // when non-zero, the largest value an int uniform takes
+  int count;     // array size; 1 for a single value
+  int initial;   // initial value of an int uniform (the unit of a sampler)
+  int limit = 0; // when non-zero, the largest value an int uniform takes
 };
 
 // Every uniform of the contract.
@@ -68,22 +68,22 @@ constexpr int kUniformCount = static_cast<int>(sizeof(kUniforms) / sizeof(kUnifo
 
 struct Value {
   int i = 0;
-  std::vector<float> f;  // one float, or three per vector
+  std::vector<float> f; // one float, or three per vector
   uint64_t version = 0;
 };
 
 struct Program {
   GLuint name = 0;
   std::vector<GLint> location;
-  std::vector<uint64_t> pushed;  // version of each value the program holds
+  std::vector<uint64_t> pushed; // version of each value the program holds
 };
 
 struct Contract {
   std::vector<Value> values;
   uint64_t clock = 0;
   Program main;
-  std::vector<Program> earlier;     // programs of earlier set-ups, still current in some context
-  std::map<int, Program> variants;  // by variant key
+  std::vector<Program> earlier;    // programs of earlier set-ups, still current in some context
+  std::map<int, Program> variants; // by variant key
   bool useVariants = true;
   bool belowTable[2] = {true, true};
 };
@@ -118,7 +118,8 @@ Program MakeProgram(GLuint name) {
   p.name = name;
   p.location.resize(kUniformCount);
   p.pushed.assign(kUniformCount, 0);
-  for (int i = 0; i < kUniformCount; ++i) p.location[static_cast<size_t>(i)] = glp::glGetUniformLocation(name, kUniforms[i].name);
+  for (int i = 0; i < kUniformCount; ++i)
+    p.location[static_cast<size_t>(i)] = glp::glGetUniformLocation(name, kUniforms[i].name);
   return p;
 }
 
@@ -128,15 +129,15 @@ void Push(const Contract& c, Program& p, int id) {
   const GLint loc = p.location[static_cast<size_t>(id)];
   if (loc >= 0) {
     switch (kUniforms[id].kind) {
-      case Kind::kInt:
-        glp::glUniform1i(loc, v.i);
-        break;
-      case Kind::kFloat:
-        glp::glUniform1f(loc, v.f[0]);
-        break;
-      case Kind::kVec3:
-        glp::glUniform3fv(loc, kUniforms[id].count, v.f.data());
-        break;
+    case Kind::kInt:
+      glp::glUniform1i(loc, v.i);
+      break;
+    case Kind::kFloat:
+      glp::glUniform1f(loc, v.f[0]);
+      break;
+    case Kind::kVec3:
+      glp::glUniform3fv(loc, kUniforms[id].count, v.f.data());
+      break;
     }
   }
   p.pushed[static_cast<size_t>(id)] = v.version;
@@ -179,7 +180,7 @@ bool AnyNonZero(const std::vector<float>& f) {
   return false;
 }
 
-}  // namespace
+} // namespace
 
 void SetUniform1i(const char* name, int value) {
   Contract& c = TheContract();

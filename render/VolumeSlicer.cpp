@@ -35,15 +35,13 @@ int TetraCount(const TetraModel& model) {
   return n < 0 ? 0 : (n < stored ? n : stored);
 }
 
-}  // namespace
+} // namespace
 
 VolumeSlicer::VolumeSlicer() : m_pitch(std::sqrt(3.0f) / static_cast<float>(SliceLimit() > 0 ? SliceLimit() : 1)) {
   m_pSliceLists.resize(MAX_SLICES);
 }
 
-int VolumeSlicer::SliceLimit() const {
-  return g_maxSlices > MAX_SLICES ? MAX_SLICES : g_maxSlices;
-}
+int VolumeSlicer::SliceLimit() const { return g_maxSlices > MAX_SLICES ? MAX_SLICES : g_maxSlices; }
 
 void VolumeSlicer::Clear() {
   for (int j = 0; j < m_nSlices; ++j) m_pSliceLists[static_cast<size_t>(j)].m_nPolygons = 0;
@@ -94,7 +92,8 @@ bool VolumeSlicer::PreparePlanes(const TetraModel* const* models, int count, con
     return false;
   }
   m_planePoints.resize(static_cast<size_t>(m_nSlices));
-  for (int j = 0; j < m_nSlices; ++j) m_planePoints[static_cast<size_t>(j)] = farPoint - d * (static_cast<float>(j) * m_pitch);
+  for (int j = 0; j < m_nSlices; ++j)
+    m_planePoints[static_cast<size_t>(j)] = farPoint - d * (static_cast<float>(j) * m_pitch);
   return true;
 }
 
@@ -249,7 +248,7 @@ void EndSlices() {
   UseShaderProgram();
 }
 
-}  // namespace
+} // namespace
 
 void VolumeSlicer::Draw() {
   BuildVertexArray();

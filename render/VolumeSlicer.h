@@ -28,8 +28,8 @@ extern int g_maxSlices;
 // One cross-section polygon: 3 or 4 points once committed.
 struct SlicePolygon {
   int m_nPoints = 0;
-  Vector3f m_pos[4];  // model-space positions (from the current vertex positions)
-  Vector3f m_tex[4];  // texture positions from the rest positions, -0.5 .. 0.5
+  Vector3f m_pos[4]; // model-space positions (from the current vertex positions)
+  Vector3f m_tex[4]; // texture positions from the rest positions, -0.5 .. 0.5
 };
 
 // The polygons of one plane: the first m_nPolygons records are committed.
@@ -50,18 +50,18 @@ public:
 
   // Slices three models, or four when model3 is given, over one set of
   // planes: model m takes the planes whose index is m modulo K. Returns K.
-  int SliceMulti(const TetraModel& model0, const TetraModel& model1, const TetraModel& model2,
-                 const TetraModel* model3, const Vector3f& d);
+  int SliceMulti(const TetraModel& model0, const TetraModel& model1, const TetraModel& model2, const TetraModel* model3,
+                 const Vector3f& d);
   // Draws the last interleaved slicing, setting `state` and the samplers
   // row by row (the mandible's rows, then the segments').
   void DrawMulti(int K);
 
-  int m_nSlices = 0;    // planes of the last slicing
-  int m_nPolygons = 0;  // committed polygons of the last slicing
+  int m_nSlices = 0;   // planes of the last slicing
+  int m_nPolygons = 0; // committed polygons of the last slicing
   std::vector<SliceList> m_pSliceLists;
-  float m_maxDist = 0.0f;  // largest depth key over the sliced vertices
-  float m_minDist = 0.0f;  // smallest depth key (the farthest vertex)
-  float m_pitch = 0.0f;    // distance between consecutive planes
+  float m_maxDist = 0.0f; // largest depth key over the sliced vertices
+  float m_minDist = 0.0f; // smallest depth key (the farthest vertex)
+  float m_pitch = 0.0f;   // distance between consecutive planes
 
 private:
   int SliceLimit() const;
@@ -83,8 +83,8 @@ private:
   void BuildVertexArray();
   void DrawVertexRange(int first, int count) const;
 
-  std::vector<Vector3f> m_planePoints;  // a point of each plane
-  std::vector<float> m_depthKeys;       // per vertex of the model being sliced
-  std::vector<float> m_vertices;        // texture (3) and position (3) per vertex
-  std::vector<int> m_planeStart;        // m_nSlices + 1 entries
+  std::vector<Vector3f> m_planePoints; // a point of each plane
+  std::vector<float> m_depthKeys;      // per vertex of the model being sliced
+  std::vector<float> m_vertices;       // texture (3) and position (3) per vertex
+  std::vector<int> m_planeStart;       // m_nSlices + 1 entries
 };

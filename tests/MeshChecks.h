@@ -32,9 +32,10 @@ inline double EnclosedVolume(const SurfaceMesh& m) {
     const Vector3f& a = m.m_vertices[static_cast<size_t>(t.m_v[0])].m_pos;
     const Vector3f& b = m.m_vertices[static_cast<size_t>(t.m_v[1])].m_pos;
     const Vector3f& c = m.m_vertices[static_cast<size_t>(t.m_v[2])].m_pos;
-    v += (double(a.x) * (double(b.y) * c.z - double(b.z) * c.y) - double(a.y) * (double(b.x) * c.z - double(b.z) * c.x) +
-          double(a.z) * (double(b.x) * c.y - double(b.y) * c.x)) /
-         6.0;
+    v +=
+        (double(a.x) * (double(b.y) * c.z - double(b.z) * c.y) - double(a.y) * (double(b.x) * c.z - double(b.z) * c.x) +
+         double(a.z) * (double(b.x) * c.y - double(b.y) * c.x)) /
+        6.0;
   }
   return v;
 }

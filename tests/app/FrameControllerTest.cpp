@@ -55,9 +55,15 @@ TEST(FrameController, TimersStartWhenTheThirdPaneRegistersInAnyOrder) {
       EXPECT_TRUE(f.log.empty()) << "started before all three panes registered";
       EXPECT_FALSE(f.frame.TimersRunning());
       switch (order[k]) {
-      case 0: f.frame.SetControlView(&f.panel); break;
-      case 1: f.frame.SetOpenGLView(&f.mainView); break;
-      default: f.frame.SetFeatureView(&f.featureView); break;
+      case 0:
+        f.frame.SetControlView(&f.panel);
+        break;
+      case 1:
+        f.frame.SetOpenGLView(&f.mainView);
+        break;
+      default:
+        f.frame.SetFeatureView(&f.featureView);
+        break;
       }
       f.frame.StartViewTimers();
     }

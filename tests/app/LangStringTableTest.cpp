@@ -44,10 +44,9 @@ TEST(LangStringTable, KeysCodesAndStartingLanguage) {
   ASSERT_EQ(table.Keys().size(), 168u);
   EXPECT_EQ(table.Keys().begin()->first, 1000);
   EXPECT_EQ(table.Keys().rbegin()->first, 1167);
-  const std::pair<int, const char*> spots[] = {{1000, "MENU_FILE_OPEN"},  {1001, "MENU_EXIT_APP"},
-                                               {1012, "RIBCAT_VIEWPOS"},  {1136, "STEP1_TITLE"},
-                                               {1139, "STEP1_SCAN_RANGE"}, {1157, "STEP4_ERROR_TH"},
-                                               {1166, "STL_FIB_GUIDE"},   {1167, "STL_MAN"}};
+  const std::pair<int, const char*> spots[] = {
+      {1000, "MENU_FILE_OPEN"},   {1001, "MENU_EXIT_APP"},  {1012, "RIBCAT_VIEWPOS"}, {1136, "STEP1_TITLE"},
+      {1139, "STEP1_SCAN_RANGE"}, {1157, "STEP4_ERROR_TH"}, {1166, "STL_FIB_GUIDE"},  {1167, "STL_MAN"}};
   for (const auto& [id, key] : spots) EXPECT_EQ(table.GetKey(id), key) << id;
 }
 
@@ -61,9 +60,8 @@ TEST(LangStringTable, StartUpChoiceFromTheTwoFiles) {
       {"JP", "  EN  ", LANG_EN, false}, // the per-user value wins, trimmed
       {nullptr, "en", LANG_JP, false},  // codes compare with case: no match, no dialog
       {"EN", "", LANG_EN, false},       // an empty per-user value leaves the settings value
-      {"EN", nullptr, LANG_EN, false},
-      {"XX", nullptr, LANG_JP, false},
-      {nullptr, "   ", LANG_JP, true},  // white space only: nothing chosen yet
+      {"EN", nullptr, LANG_EN, false},   {"XX", nullptr, LANG_JP, false},
+      {nullptr, "   ", LANG_JP, true}, // white space only: nothing chosen yet
       {nullptr, nullptr, LANG_JP, true},
   };
   for (const auto& c : cases) {
@@ -145,9 +143,9 @@ TEST(LangStringTable, TextsComeFromTheCurrentLanguageFileElseTheKey) {
   WriteText(f.langDir + "JP.ini",
             "[RZSTR]\nSTEP1_TITLE=Step1. 下顎下縁平面定義\nSTEP2_TITLE=\nSTEP3_TITLE=100% %s %d %n\n=stray\n");
   EXPECT_EQ(f.table.GetString(1136), "Step1. 下顎下縁平面定義");
-  EXPECT_EQ(f.table.GetString(1140), "STEP2_TITLE");         // empty value
-  EXPECT_EQ(f.table.GetString(1146), "100% %s %d %n");       // '%' is text
-  EXPECT_EQ(f.table.GetString(1152), "STEP4_TITLE");         // key missing
+  EXPECT_EQ(f.table.GetString(1140), "STEP2_TITLE");   // empty value
+  EXPECT_EQ(f.table.GetString(1146), "100% %s %d %n"); // '%' is text
+  EXPECT_EQ(f.table.GetString(1152), "STEP4_TITLE");   // key missing
   // An id outside the table has no key and no text, and gains an entry.
   EXPECT_EQ(f.table.GetString(999), "");
   EXPECT_EQ(f.table.Keys().size(), 169u);
@@ -165,7 +163,7 @@ TEST(LangStringTable, WithoutLangDirOrLanguageFileTheKeyIsShown) {
   WriteText(f.settings, "[AppData]\nLangDir=elsewhere/\n");
   EXPECT_EQ(f.table.GetString(1136), "STEP1_TITLE"); // folder without JP.ini
   WriteText(f.settings, "[AppData]\nLangDir=" + f.langDir + "\n");
-  EXPECT_EQ(f.table.GetString(1136), "title");       // absolute folder
+  EXPECT_EQ(f.table.GetString(1136), "title"); // absolute folder
 }
 
 TEST(LangStringTable, CaptionWithValueKeepsPercentSignsAsText) {

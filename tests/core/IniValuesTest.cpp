@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "CommaLocale.h"
 #include "TempDir.h"
 #include "TestFiles.h"

@@ -145,7 +145,8 @@ TEST(FormatFixed6, MatchesPrintfExactly) {
   int failures = 0;
   for (float v : values) {
     const std::string want = Printf(v), got = Fixed6(v);
-    if (want != got && ++failures < 10) ADD_FAILURE() << "value bits " << std::hexfloat << v << ": " << got << " vs " << want;
+    if (want != got && ++failures < 10)
+      ADD_FAILURE() << "value bits " << std::hexfloat << v << ": " << got << " vs " << want;
   }
   EXPECT_EQ(failures, 0);
 }

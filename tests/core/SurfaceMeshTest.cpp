@@ -46,7 +46,8 @@ TEST(MarchingCubesTables, PublishedRowsAndConsistency) {
   EXPECT_EQ(MC_EDGE_TABLE[3], 0x30a);
   EXPECT_EQ(MC_EDGE_TABLE[255], 0);
   const std::vector<std::pair<int, std::vector<int>>> rows = {
-      {0, {}}, {1, {0, 8, 3}}, {3, {1, 8, 3, 9, 8, 1}}, {7, {2, 8, 3, 2, 10, 8, 10, 9, 8}}, {254, {0, 3, 8}}, {255, {}}};
+      {0, {}},          {1, {0, 8, 3}}, {3, {1, 8, 3, 9, 8, 1}}, {7, {2, 8, 3, 2, 10, 8, 10, 9, 8}},
+      {254, {0, 3, 8}}, {255, {}}};
   for (const auto& [cube, expected] : rows) {
     std::vector<int> got;
     for (int t = 0; MC_TRI_TABLE[cube][t] != -1; ++t) got.push_back(MC_TRI_TABLE[cube][t]);
@@ -66,7 +67,8 @@ TEST(MarchingCubesTables, PublishedRowsAndConsistency) {
         const int* b = MC_CORNER_OFFSET[MC_EDGE_CORNERS[e][1]];
         p[k] = Vector3f((a[0] + b[0]) * 0.5f, (a[1] + b[1]) * 0.5f, (a[2] + b[2]) * 0.5f);
       }
-      EXPECT_TRUE(MC_TRI_TABLE[cube][t] != MC_TRI_TABLE[cube][t + 1] && MC_TRI_TABLE[cube][t + 1] != MC_TRI_TABLE[cube][t + 2] &&
+      EXPECT_TRUE(MC_TRI_TABLE[cube][t] != MC_TRI_TABLE[cube][t + 1] &&
+                  MC_TRI_TABLE[cube][t + 1] != MC_TRI_TABLE[cube][t + 2] &&
                   MC_TRI_TABLE[cube][t] != MC_TRI_TABLE[cube][t + 2]);
       const Vector3f n = (p[1] - p[0]).Cross(p[2] - p[1]);
       for (int k = 0; k < 3; ++k) {
@@ -122,9 +124,10 @@ TEST(MarchingCubes, BlockOfEightVoxelsIsClosedWithExactVolume) {
   // lies between the grid points of voxels 1 and 2 (-0.25 and 0).
   const Vector3f centre(-0.125f, -0.125f, -0.125f);
   for (const MeshTriangle& t : m.m_triangles) {
-    const Vector3f c = (m.m_vertices[static_cast<size_t>(t.m_v[0])].m_pos + m.m_vertices[static_cast<size_t>(t.m_v[1])].m_pos +
-                        m.m_vertices[static_cast<size_t>(t.m_v[2])].m_pos) /
-                       3.0f;
+    const Vector3f c =
+        (m.m_vertices[static_cast<size_t>(t.m_v[0])].m_pos + m.m_vertices[static_cast<size_t>(t.m_v[1])].m_pos +
+         m.m_vertices[static_cast<size_t>(t.m_v[2])].m_pos) /
+        3.0f;
     EXPECT_GT(FaceNormal(m, t).Dot(c - centre), 0.0f);
   }
 }
@@ -293,8 +296,8 @@ TEST(PolygoniseCell, WeldingDropsCollapsedTrianglesAndKeepsBucketsApart) {
 
 TEST(SurfaceMesh, ComputeNormalsOfSingleAndDegenerateTriangles) {
   SurfaceMesh m;
-  for (const Vector3f& p : {Vector3f(0, 0, 0), Vector3f(2, 0, 0), Vector3f(0, 3, 0), Vector3f(5, 5, 5), Vector3f(6, 6, 6),
-                            Vector3f(7, 7, 7), Vector3f(9, 9, 9)}) {
+  for (const Vector3f& p : {Vector3f(0, 0, 0), Vector3f(2, 0, 0), Vector3f(0, 3, 0), Vector3f(5, 5, 5),
+                            Vector3f(6, 6, 6), Vector3f(7, 7, 7), Vector3f(9, 9, 9)}) {
     MeshVertex v;
     v.m_pos = p;
     m.m_vertices.push_back(v);
@@ -327,9 +330,8 @@ TEST(SurfaceMesh, AddBoxAppendsAnOutwardClosedBox) {
   ASSERT_EQ(m.m_nTriangle, 12);
   EXPECT_TRUE(ClosedAndOriented(m));
   std::map<std::array<int, 3>, int> directions;
-  for (const MeshTriangle& t : m.m_triangles)
-    ++directions[{int(t.m_normal.x), int(t.m_normal.y), int(t.m_normal.z)}];
-  const std::map<std::array<int, 3>, int> expected = {{{-1, 0, 0}, 2}, {{1, 0, 0}, 2}, {{0, -1, 0}, 2},
+  for (const MeshTriangle& t : m.m_triangles) ++directions[{int(t.m_normal.x), int(t.m_normal.y), int(t.m_normal.z)}];
+  const std::map<std::array<int, 3>, int> expected = {{{-1, 0, 0}, 2}, {{1, 0, 0}, 2},  {{0, -1, 0}, 2},
                                                       {{0, 1, 0}, 2},  {{0, 0, -1}, 2}, {{0, 0, 1}, 2}};
   EXPECT_EQ(directions, expected);
   for (size_t v = 0; v < 8; ++v) {

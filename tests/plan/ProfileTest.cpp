@@ -32,7 +32,9 @@ class RecordingHooks : public AnalysisHooks {
 public:
   RecordingHooks() { m_previous = SetAnalysisHooks(this); }
   ~RecordingHooks() override { SetAnalysisHooks(m_previous); }
-  void WorkerTurn(CRZBasicFrameworkDoc&, int64_t&) override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+  void WorkerTurn(CRZBasicFrameworkDoc&, int64_t&) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   void ComputeLowerBorderCurve(CRZBasicFrameworkDoc& doc) override {
     ++curves;
     lockHeld = lockHeld && doc.m_analysisLock.HeldByThisThread();
@@ -115,51 +117,95 @@ std::string SmallPlanText() {
          "def_pts_01=0.400000\\0.500000\\-0.300000\n"
          "def_pts_02=-0.100000\\0.250000\\-0.300000\n"
          "def_pts_03=0.000000\\-0.125000\\-0.300000\n"
-         "plane_norm=" + up + "\n"
+         "plane_norm=" +
+         up +
+         "\n"
          "plane_pt=0.000000\\0.000000\\-0.300000\n"
          "plane_range=20.000\n"
          "[CUT_PALNE]\n"
          "cut_plane_num=1\n"
-         "cut_plane_norm_00=" + up + "\n"
+         "cut_plane_norm_00=" +
+         up +
+         "\n"
          "cut_plane_pt_00=0.100000\\0.200000\\0.300000\n"
-         "cut_plane_xvec_00=" + x + "\n"
+         "cut_plane_xvec_00=" +
+         x +
+         "\n"
          "cut_plane_yvec_00=0.000000\\-1.000000\\0.000000\n"
          "[REF_INFO]\n"
          "ref_pos_num=6\n"
          "ref_pos_00=0.000000\\0.000000\\-0.250000\n"
-         "ref_norm_00=" + up + "\n"
+         "ref_norm_00=" +
+         up +
+         "\n"
          "ref_pos_01=0.000000\\0.000000\\-0.150000\n"
-         "ref_norm_01=" + up + "\n"
-         "ref_pos_02=" + zero + "\n"
-         "ref_norm_02=" + up + "\n"
+         "ref_norm_01=" +
+         up +
+         "\n"
+         "ref_pos_02=" +
+         zero +
+         "\n"
+         "ref_norm_02=" +
+         up +
+         "\n"
          "ref_pos_03=0.000000\\0.000000\\0.100000\n"
-         "ref_norm_03=" + up + "\n"
-         "ref_pos_04=" + zero + "\n"
-         "ref_norm_04=" + zero + "\n"
-         "ref_pos_05=" + zero + "\n"
-         "ref_norm_05=" + zero + "\n"
+         "ref_norm_03=" +
+         up +
+         "\n"
+         "ref_pos_04=" +
+         zero +
+         "\n"
+         "ref_norm_04=" +
+         zero +
+         "\n"
+         "ref_pos_05=" +
+         zero +
+         "\n"
+         "ref_norm_05=" +
+         zero +
+         "\n"
          "[SEGMENT]\n"
          "seg_num=2\n"
          "[SEG_00]\n"
          "rotate_angle=12.500\n"
          "seg_plane_num=2\n"
-         "plane_ini_pt_00=" + zero + "\n"
-         "plane_ini_norm_00=" + x + "\n"
-         "plane_pt_00=" + zero + "\n"
-         "plane_norm_00=" + x + "\n"
-         "plane_clk_mat_00=" + id + "\n"
+         "plane_ini_pt_00=" +
+         zero +
+         "\n"
+         "plane_ini_norm_00=" +
+         x +
+         "\n"
+         "plane_pt_00=" +
+         zero +
+         "\n"
+         "plane_norm_00=" +
+         x +
+         "\n"
+         "plane_clk_mat_00=" +
+         id +
+         "\n"
          "plane_ini_ref_pos_00=0.000000\\0.000000\\-0.250000\n"
-         "plane_ini_ref_norm_00=" + up + "\n"
+         "plane_ini_ref_norm_00=" +
+         up +
+         "\n"
          "linked_seg_00=-1\n"
          "linked_seg_plane_00=-1\n"
          "fit_cut_plane_00=-1\n"
          "plane_ini_pt_01=0.100000\\0.000000\\0.000000\n"
-         "plane_ini_norm_01=" + x + "\n"
+         "plane_ini_norm_01=" +
+         x +
+         "\n"
          "plane_pt_01=0.162500\\0.000000\\0.000000\n"
-         "plane_norm_01=" + x + "\n"
-         "plane_clk_mat_01=" + moved + "\n"
+         "plane_norm_01=" +
+         x +
+         "\n"
+         "plane_clk_mat_01=" +
+         moved +
+         "\n"
          "plane_ini_ref_pos_01=0.000000\\0.000000\\-0.150000\n"
-         "plane_ini_ref_norm_01=" + up + "\n"
+         "plane_ini_ref_norm_01=" +
+         up +
+         "\n"
          "linked_seg_01=1\n"
          "linked_seg_plane_01=0\n"
          "fit_cut_plane_01=0\n"
@@ -167,28 +213,48 @@ std::string SmallPlanText() {
          "rotate_angle=-3.250\n"
          "seg_plane_num=2\n"
          "plane_ini_pt_00=0.100000\\0.000000\\0.000000\n"
-         "plane_ini_norm_00=" + x + "\n"
+         "plane_ini_norm_00=" +
+         x +
+         "\n"
          "plane_pt_00=0.100000\\0.000000\\0.000000\n"
-         "plane_norm_00=" + x + "\n"
-         "plane_clk_mat_00=" + id + "\n"
-         "plane_ini_ref_pos_00=" + zero + "\n"
-         "plane_ini_ref_norm_00=" + up + "\n"
+         "plane_norm_00=" +
+         x +
+         "\n"
+         "plane_clk_mat_00=" +
+         id +
+         "\n"
+         "plane_ini_ref_pos_00=" +
+         zero +
+         "\n"
+         "plane_ini_ref_norm_00=" +
+         up +
+         "\n"
          "linked_seg_00=0\n"
          "linked_seg_plane_00=1\n"
          "fit_cut_plane_00=-1\n"
          "plane_ini_pt_01=0.200000\\0.000000\\0.000000\n"
-         "plane_ini_norm_01=" + x + "\n"
+         "plane_ini_norm_01=" +
+         x +
+         "\n"
          "plane_pt_01=0.200000\\0.000000\\0.000000\n"
-         "plane_norm_01=" + x + "\n"
-         "plane_clk_mat_01=" + id + "\n"
+         "plane_norm_01=" +
+         x +
+         "\n"
+         "plane_clk_mat_01=" +
+         id +
+         "\n"
          "plane_ini_ref_pos_01=0.000000\\0.000000\\0.100000\n"
-         "plane_ini_ref_norm_01=" + up + "\n"
+         "plane_ini_ref_norm_01=" +
+         up +
+         "\n"
          "linked_seg_01=-1\n"
          "linked_seg_plane_01=1\n"
          "fit_cut_plane_01=-1\n"
          "[MEASURE_LABEL]\n"
          "length_num=1\n"
-         "length_00_p0=" + zero + "\n"
+         "length_00_p0=" +
+         zero +
+         "\n"
          "length_00_p1=0.100000\\0.000000\\0.000000\n"
          "[VESSEL]\n"
          "vessel_pt_num=2\n"
@@ -262,7 +328,8 @@ TEST(Profile, ReaderAndWriterEdges) {
     auto doc = std::make_unique<CRZBasicFrameworkDoc>();
     doc->m_mandiblePlane.m_points = {{0.1f, 0, 0}, {0.2f, 0, 0}, {0.3f, 0.1f, 0}};
     doc->m_cuttingPlanes.assign(4, CuttingPlane(doc.get(), nullptr));
-    for (int k = 0; k < 4; ++k) ASSERT_TRUE(doc->m_cuttingPlanes[static_cast<size_t>(k)].Set({}, {0, 0, 1}, {1, 0, 0}, true));
+    for (int k = 0; k < 4; ++k)
+      ASSERT_TRUE(doc->m_cuttingPlanes[static_cast<size_t>(k)].Set({}, {0, 0, 1}, {1, 0, 0}, true));
     doc->m_vesselPath.m_pathPoints.assign(11, Vector3f(0.25f, 0, 0));
     WriteText(file, "[SEG_02]\nrotate_angle=1.000\n[OTHER]\nkeep=me\n");
     ASSERT_TRUE(doc->SaveProfile(dir.Path() + "/p.txt"));
@@ -352,7 +419,8 @@ TEST(Profile, HostileFilesLoadBounded) {
        }},
       {"[MAN_PALNE]\ndef_pts_num=3\ndef_pts_00=nan\\0\\0\ndef_pts_01=0.5\\0\\0\nplane_norm=inf\\0\\1\n"
        "[SEGMENT]\nseg_num=2\n[SEG_00]\nseg_plane_num=2\nrotate_angle=nan\nplane_clk_mat_00=nan\\0\\0\\0\\0\\1\n"
-       "plane_ini_pt_00=1e39\\0\\0\n[SEG_01]\nseg_plane_num=2\n[REF_INFO]\nref_pos_num=99\nref_norm_00=nan\\0\\1\nref_pos_00=0\\0\\1\n"
+       "plane_ini_pt_00=1e39\\0\\0\n[SEG_01]\nseg_plane_num=2\n[REF_INFO]\nref_pos_num=99\nref_norm_00=nan\\0\\1\nref_"
+       "pos_00=0\\0\\1\n"
        "ref_norm_01=0\\0\\1\nref_pos_01=inf\\0\\0\nref_norm_02=0\\0\\1\nref_pos_02=0\\0\\0.5\n"
        "[VESSEL]\nvessel_pt_num=2\nvessel_pt_0000=0\\nan\\0\n",
        [](const auto& d) {
@@ -437,7 +505,8 @@ TEST(Profile, SaveReloadSaveReproducesThePlan) {
     ASSERT_TRUE(doc->LoadCase(tree.RawPath(), false));
     CRZBasicFrameworkDoc& d = *doc;
     std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
-    d.m_mandiblePlane.m_points = {{0.2f, 0.01f, -0.3f}, {0.01f, 0.1f, -0.31f}, {-0.2f, 0.02f, -0.29f}, {0, -0.1f, -0.3f}};
+    d.m_mandiblePlane.m_points = {
+        {0.2f, 0.01f, -0.3f}, {0.01f, 0.1f, -0.31f}, {-0.2f, 0.02f, -0.29f}, {0, -0.1f, -0.3f}};
     ASSERT_TRUE(d.m_mandiblePlane.FitToPoints(d.m_mandibleBoxCentre));
     d.m_cuttingPlanes.assign(1, CuttingPlane(&d, nullptr));
     d.m_cuttingPlanes[0].m_lineStart = {0.13f, -0.21f, 0.07f};

@@ -9,7 +9,8 @@ using namespace platform;
 
 TEST(CLocale, FormatsAndParsesWithADotWhateverTheProcessLocale) {
   CommaLocale comma;
-  ASSERT_TRUE(comma.Active()) << "could not switch to a decimal-comma locale (localedef and the locales sources are needed)";
+  ASSERT_TRUE(comma.Active())
+      << "could not switch to a decimal-comma locale (localedef and the locales sources are needed)";
   EXPECT_EQ(FormatC("%.6f\\%.6f", 0.1234567, -3.0), "0.123457\\-3.000000");
   float a = 0, b = 0;
   EXPECT_EQ(ScanC("1.5\\2.25", "%f\\%f", &a, &b), 2);

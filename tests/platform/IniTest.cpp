@@ -13,18 +13,17 @@ using namespace platform;
 TEST(Ini, ReadsWithWindowsSemantics) {
   TempDir dir;
   const std::string f = dir.Path() + "/a.ini";
-  WriteText(f,
-            "[First]\r\n"
-            "  Key = value with spaces  \r\n"
-            "key=second match ignored\r\n"
-            "quoted=\"  inside  \"\r\n"
-            "single='x'\r\n"
-            "mismatched=\"x'\r\n"
-            "empty=\r\n"
-            "num= -42abc\r\n"
-            "text=abc\r\n"
-            "[first]\r\n"
-            "other=from the second section\r\n");
+  WriteText(f, "[First]\r\n"
+               "  Key = value with spaces  \r\n"
+               "key=second match ignored\r\n"
+               "quoted=\"  inside  \"\r\n"
+               "single='x'\r\n"
+               "mismatched=\"x'\r\n"
+               "empty=\r\n"
+               "num= -42abc\r\n"
+               "text=abc\r\n"
+               "[first]\r\n"
+               "other=from the second section\r\n");
   EXPECT_EQ(IniReadString(f, "FIRST", "KEY"), "value with spaces");
   EXPECT_EQ(IniReadString(f, "first", "quoted"), "  inside  ");
   EXPECT_EQ(IniReadString(f, "first", "single"), "x");

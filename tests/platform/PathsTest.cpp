@@ -56,6 +56,8 @@ TEST(Paths, DocumentsFolderFollowsUserDirsThenFallsBack) {
   std::ofstream(dir.Path() + "/cfg/user-dirs.dirs") << "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
   EXPECT_EQ(DocumentsFolder(), dir.Path() + "/Dokumente");
   if (oldHome) ::setenv("HOME", saved.c_str(), 1);
-  if (oldCfg) ::setenv("XDG_CONFIG_HOME", savedCfg.c_str(), 1);
-  else ::unsetenv("XDG_CONFIG_HOME");
+  if (oldCfg)
+    ::setenv("XDG_CONFIG_HOME", savedCfg.c_str(), 1);
+  else
+    ::unsetenv("XDG_CONFIG_HOME");
 }

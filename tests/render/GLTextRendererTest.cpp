@@ -97,4 +97,4 @@ TEST(GLTextRenderer, TextInkAndShadowLieInTheReportedRectangle) {
   EXPECT_EQ(text.m_textRect.left, 5);
 }
 
-}  // namespace
+} // namespace

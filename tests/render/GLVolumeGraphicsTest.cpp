@@ -27,10 +27,12 @@ protected:
 
 TEST_F(GLVolumeGraphicsSeam, EveryTextureLivesUnderAGeneratedNameAndKeepsItsTexels) {
   // Padding below the table's low end wraps to the top of the 16-bit range.
-  std::vector<uint16_t> texels = MakeIntensityTexels([](int i, int j, int k) { return (i + j + k) % 7 == 0 ? -3024 : i * 8 - 1024; });
+  std::vector<uint16_t> texels =
+      MakeIntensityTexels([](int i, int j, int k) { return (i + j + k) % 7 == 0 ? -3024 : i * 8 - 1024; });
   m_graphics.UploadIntensity(VOLUME_MANDIBLE, texels.data());
   m_graphics.UploadIntensity(VOLUME_FIBULA, texels.data());
-  std::vector<uint8_t> rgba(static_cast<size_t>(VOLUME_TEXTURE_SIZE) * VOLUME_TEXTURE_SIZE * VOLUME_TEXTURE_SIZE * 4, 9);
+  std::vector<uint8_t> rgba(static_cast<size_t>(VOLUME_TEXTURE_SIZE) * VOLUME_TEXTURE_SIZE * VOLUME_TEXTURE_SIZE * 4,
+                            9);
   m_graphics.UploadGradient(VOLUME_MANDIBLE, rgba.data());
   m_graphics.UploadGradient(VOLUME_FIBULA, rgba.data());
   const std::vector<uint8_t> lut = MakeStepLut(0, 1, 2, 3, 4);
@@ -55,9 +57,10 @@ TEST_F(GLVolumeGraphicsSeam, EveryTextureLivesUnderAGeneratedNameAndKeepsItsTexe
   const struct {
     int unit;
     GLenum target;
-  } bound[] = {{UNIT_MANDIBLE_GRAY, GL_TEXTURE_3D},  {UNIT_FIBULA_GRAY, GL_TEXTURE_3D}, {UNIT_MANDIBLE_LUT, GL_TEXTURE_2D},
-               {UNIT_FIBULA_LUT, GL_TEXTURE_2D},     {UNIT_MANDIBLE_GRAD, GL_TEXTURE_3D}, {UNIT_FIBULA_GRAD, GL_TEXTURE_3D},
-               {UNIT_FIBULA_MASK, GL_TEXTURE_3D},    {UNIT_FIBULA_ERROR, GL_TEXTURE_3D}, {UNIT_ERROR_LUT, GL_TEXTURE_2D}};
+  } bound[] = {
+      {UNIT_MANDIBLE_GRAY, GL_TEXTURE_3D}, {UNIT_FIBULA_GRAY, GL_TEXTURE_3D},   {UNIT_MANDIBLE_LUT, GL_TEXTURE_2D},
+      {UNIT_FIBULA_LUT, GL_TEXTURE_2D},    {UNIT_MANDIBLE_GRAD, GL_TEXTURE_3D}, {UNIT_FIBULA_GRAD, GL_TEXTURE_3D},
+      {UNIT_FIBULA_MASK, GL_TEXTURE_3D},   {UNIT_FIBULA_ERROR, GL_TEXTURE_3D},  {UNIT_ERROR_LUT, GL_TEXTURE_2D}};
   for (const auto& b : bound) {
     glp::glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(b.unit));
     GLint name = 0;
@@ -105,4 +108,4 @@ TEST_F(GLVolumeGraphicsSeam, UnprojectAtDepthFindsTheDrawnSurfaceOrTheFarPlane) 
   EXPECT_NEAR(far.y, 1022.0f, 0.01f);
 }
 
-}  // namespace
+} // namespace

@@ -235,8 +235,8 @@ TEST_F(MainView, SliceBudgetDropsWhileAnyButtonDragsInEitherView) {
   struct Case {
     bool left, right, middle;
     int limit;
-  } cases[] = {{false, false, false, 128}, {true, false, false, 64}, {false, true, false, 64},
-               {false, false, true, 64}};
+  } cases[] = {
+      {false, false, false, 128}, {true, false, false, 64}, {false, true, false, 64}, {false, false, true, 64}};
   for (const Case& c : cases) {
     s_doc->m_bLeftDrag = c.left;
     s_doc->m_bRightDrag = c.right;

@@ -130,7 +130,7 @@ TEST_F(ShaderProgram, InfoLogsArePrintedOnlyWhenThereIsSomethingToSay) {
 TEST_F(ShaderProgram, ValuesSetWhileAnotherProgramIsCurrentReachTheProgramLater) {
   glp::glUseProgram(0);
   SetUniform1f("alpha", 0.7f);
-  SetUniform1i("cut_plane_num", 40);  // beyond the arrays: held at their size
+  SetUniform1i("cut_plane_num", 40); // beyond the arrays: held at their size
   const Vector3f planes[2] = {Vector3f(1, 2, 3), Vector3f(4, 5, 6)};
   SetUniform3fv("cut_plane_pt", 2, planes);
   UseShaderProgram();
@@ -156,11 +156,11 @@ TEST_F(ShaderProgram, AMissingEntryPointIsReportedAndEndsTheSetUp) {
   const int missing = LoadGLEntryPoints();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not obtain all of entry points.\n");
   EXPECT_NE(missing, 0);
-  EXPECT_NE(glp::glUseProgram, nullptr);  // the lookups go on after a miss
+  EXPECT_NE(glp::glUseProgram, nullptr); // the lookups go on after a miss
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(InitShaderProgram(), testing::ExitedWithCode(0), "Cannot initialize GLSL.");
   SetGLProcLookup(nullptr);
   EXPECT_EQ(LoadGLEntryPoints(), 0);
 }
 
-}  // namespace
+} // namespace

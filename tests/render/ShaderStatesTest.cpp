@@ -17,9 +17,9 @@
 namespace {
 
 constexpr int kSize = 64;
-constexpr float kPixel = 1.2f / kSize;  // model units per pixel
+constexpr float kPixel = 1.2f / kSize; // model units per pixel
 constexpr float kSliceY = 0.05f;
-constexpr float kHalf = 0.4f;  // the slice spans -0.4 .. 0.4 in x and z
+constexpr float kHalf = 0.4f; // the slice spans -0.4 .. 0.4 in x and z
 constexpr float kBand = 1.0f / 1024.0f;
 
 // Centre of pixel column (or row) i, model units.
@@ -130,37 +130,37 @@ Colour Reference(const Uniforms& u, const Vector3f& P) {
   const float lilac[3] = {0.8f, 0.6f, 0.85f};
 
   switch (u.state) {
-    case MAIN_NORMAL:
-    case SUB_NORMAL:
-      return shaded(c[3] * 0.125f);
-    case MAIN_PLAN1:
-    case MAIN_PLAN2:
-    case MAIN_PLAN3: {
-      const int k = u.state, i = 2 * (k - 1);
-      if (Dot(P - u.posC[i], u.normC[i]) < 0 || Dot(P - u.posC[i + 1], u.normC[i + 1]) >= 0) return {0, 0, 0, 0};
-      for (int j = 0; j < 3; ++j) c[j] = lilac[j] * (1.0f - 0.2f * static_cast<float>(k - 1));
-      if (u.renderError != 0 && e != 0 && !(u.useMask != 0 && m < 0.5f)) {
-        // Error ramp entry k is (k, 255 - k, 60); 0.5 falls between 127 and 128.
-        c[0] = 127.5f / 255, c[1] = 127.5f / 255, c[2] = 60.0f / 255;
-      }
-      return shaded(c[3] * 0.25f * u.alphaFib);
+  case MAIN_NORMAL:
+  case SUB_NORMAL:
+    return shaded(c[3] * 0.125f);
+  case MAIN_PLAN1:
+  case MAIN_PLAN2:
+  case MAIN_PLAN3: {
+    const int k = u.state, i = 2 * (k - 1);
+    if (Dot(P - u.posC[i], u.normC[i]) < 0 || Dot(P - u.posC[i + 1], u.normC[i + 1]) >= 0) return {0, 0, 0, 0};
+    for (int j = 0; j < 3; ++j) c[j] = lilac[j] * (1.0f - 0.2f * static_cast<float>(k - 1));
+    if (u.renderError != 0 && e != 0 && !(u.useMask != 0 && m < 0.5f)) {
+      // Error ramp entry k is (k, 255 - k, 60); 0.5 falls between 127 and 128.
+      c[0] = 127.5f / 255, c[1] = 127.5f / 255, c[2] = 60.0f / 255;
     }
-    case MAIN_CUT_SEG2:
-    case MAIN_CUT_SEG3: {
-      const int j = 2 * (u.segNum - 1) + 1;
-      const bool replaced = Dot(P - u.posC[0], u.normC[0]) > 0 && Dot(P - u.posC[j], u.normC[j]) < 0 && !outside;
-      return shaded(replaced ? c[3] * (0.125f * u.alpha * 4.0f) : c[3] * 0.5f);
-    }
-    case SUB_PLAN_SEG2:
-    case SUB_PLAN_SEG3: {
-      const int segments = u.state == SUB_PLAN_SEG3 ? 3 : 2;
-      for (int s = 0; s < segments; ++s)
-        if (Dot(P - u.posR[2 * s], u.normR[2 * s]) > 0 && Dot(P - u.posR[2 * s + 1], u.normR[2 * s + 1]) < 0)
-          for (int j = 0; j < 3; ++j) c[j] = lilac[j] * (1.0f - 0.2f * static_cast<float>(s));
-      return shaded(c[3] * 0.125f);
-    }
-    default:
-      return {0, 0, 0, -1};
+    return shaded(c[3] * 0.25f * u.alphaFib);
+  }
+  case MAIN_CUT_SEG2:
+  case MAIN_CUT_SEG3: {
+    const int j = 2 * (u.segNum - 1) + 1;
+    const bool replaced = Dot(P - u.posC[0], u.normC[0]) > 0 && Dot(P - u.posC[j], u.normC[j]) < 0 && !outside;
+    return shaded(replaced ? c[3] * (0.125f * u.alpha * 4.0f) : c[3] * 0.5f);
+  }
+  case SUB_PLAN_SEG2:
+  case SUB_PLAN_SEG3: {
+    const int segments = u.state == SUB_PLAN_SEG3 ? 3 : 2;
+    for (int s = 0; s < segments; ++s)
+      if (Dot(P - u.posR[2 * s], u.normR[2 * s]) > 0 && Dot(P - u.posR[2 * s + 1], u.normR[2 * s + 1]) < 0)
+        for (int j = 0; j < 3; ++j) c[j] = lilac[j] * (1.0f - 0.2f * static_cast<float>(s));
+    return shaded(c[3] * 0.125f);
+  }
+  default:
+    return {0, 0, 0, -1};
   }
 }
 
@@ -184,8 +184,9 @@ protected:
     std::vector<uint8_t> gradient(intensity.size() * 4);
     for (size_t i = 0; i < gradient.size(); ++i) gradient[i] = kGradient[i % 4];
     auto lut = [](const float* colour) {
-      return MakeStepLut(500, static_cast<int>(std::lround(colour[0] * 255)), static_cast<int>(std::lround(colour[1] * 255)),
-                         static_cast<int>(std::lround(colour[2] * 255)), 255);
+      return MakeStepLut(500, static_cast<int>(std::lround(colour[0] * 255)),
+                         static_cast<int>(std::lround(colour[1] * 255)), static_cast<int>(std::lround(colour[2] * 255)),
+                         255);
     };
     for (int slot : {VOLUME_MANDIBLE, VOLUME_FIBULA}) {
       graphics.UploadIntensity(slot, intensity.data());
@@ -260,7 +261,8 @@ protected:
     return bad;
   }
 
-  void Check(const Uniforms& u, const std::function<bool(const Vector3f&)>& skip = [](const Vector3f&) { return false; }) {
+  void Check(
+      const Uniforms& u, const std::function<bool(const Vector3f&)>& skip = [](const Vector3f&) { return false; }) {
     const std::vector<uint8_t> whole = Draw(u, false);
     const std::vector<uint8_t> variant = Draw(u, true);
     EXPECT_EQ(Mismatches(u, whole, skip), 0) << "state " << u.state;
@@ -275,15 +277,15 @@ bool NearErrorEdges(const Vector3f& P) { return std::fabs(P.x) < 0.1f || std::fa
 
 TEST_F(ShaderStates, MandibleWithCuttingPlaneBandsAndStep1Bands) {
   Uniforms u;
-  Check(u);  // plain mandible rows
+  Check(u); // plain mandible rows
   u.cutNum = 2;
-  u.cutPt[0] = Vector3f(Centre(40), 0, 0);  // a band through pixel column 40
+  u.cutPt[0] = Vector3f(Centre(40), 0, 0); // a band through pixel column 40
   u.cutNorm[0] = Vector3f(1, 0, 0);
   u.cutPt[1] = Vector3f(0, 0, Centre(20));
   u.cutNorm[1] = Vector3f(0, 0, -1);
   Check(u);
   u.adjust = 1;
-  u.manPt = Vector3f(0, 0, Centre(30));  // the Step1 band on pixel row 30, the scan band above it
+  u.manPt = Vector3f(0, 0, Centre(30)); // the Step1 band on pixel row 30, the scan band above it
   u.manNorm = Vector3f(0, 0, 1);
   u.nearRange = 5.5f * kPixel;
   Check(u);
@@ -356,8 +358,8 @@ TEST_F(ShaderStates, FibulaViewSegmentsAndUnknownStates) {
     u.state = state;
     Check(u);
   }
-  u.state = 4;  // never drawn: no colour
+  u.state = 4; // never drawn: no colour
   Check(u);
 }
 
-}  // namespace
+} // namespace

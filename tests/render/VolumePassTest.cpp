@@ -175,7 +175,8 @@ TEST_F(VolumePass, SegmentRowsShowLilacWhereTheResectedMandibleVanishes) {
 
   const std::vector<uint8_t> rgba = m_views.main->ReadRGBA();
   auto at = [&](float x, float z) {
-    return PixelAt(rgba, kSize, static_cast<int>((x + 0.6f) / 1.2f * kSize), static_cast<int>((z + 0.6f) / 1.2f * kSize));
+    return PixelAt(rgba, kSize, static_cast<int>((x + 0.6f) / 1.2f * kSize),
+                   static_cast<int>((z + 0.6f) / 1.2f * kSize));
   };
   const Rgba first = at(-0.3f, 0), second = at(0.3f, 0), middle = at(0, 0);
   // Lilac: blue and red over green; the second segment darker.
@@ -197,4 +198,4 @@ TEST_F(VolumePass, SegmentRowsShowLilacWhereTheResectedMandibleVanishes) {
   EXPECT_EQ(CountPixels(empty, kSize, kSize, [](int, int, const Rgba& p) { return !IsWhite(p); }), 0);
 }
 
-}  // namespace
+} // namespace

@@ -11,7 +11,9 @@
 namespace {
 
 float PolygonArea(const SlicePolygon& p) {
-  auto tri = [](const Vector3f& a, const Vector3f& b, const Vector3f& c) { return 0.5f * (b - a).Cross(c - a).Length(); };
+  auto tri = [](const Vector3f& a, const Vector3f& b, const Vector3f& c) {
+    return 0.5f * (b - a).Cross(c - a).Length();
+  };
   // Four points are a quad strip: triangles 0 1 2 and 2 1 3.
   float area = tri(p.m_pos[0], p.m_pos[1], p.m_pos[2]);
   if (p.m_nPoints == 4) area += tri(p.m_pos[2], p.m_pos[1], p.m_pos[3]);
@@ -158,7 +160,7 @@ TEST_F(Slicer, LimitsAndDegenerateInputsSliceNothingOrDropTheExcess) {
   EXPECT_GT(s.m_nPolygons, 0);
   double volume = 0;
   for (int j = 0; j < s.m_nSlices; ++j) volume += PlaneArea(s, j) * s.m_pitch;
-  EXPECT_NEAR(volume, 1.0 - 1.0 / 3.0 - 1.0 / 6.0, 0.01);  // the middle and one corner are gone
+  EXPECT_NEAR(volume, 1.0 - 1.0 / 3.0 - 1.0 / 6.0, 0.01); // the middle and one corner are gone
 
   // A plane that meets more tetrahedra than a list holds keeps the first
   // MAX_SLICE_POLYGONS of them.
@@ -176,4 +178,4 @@ TEST_F(Slicer, LimitsAndDegenerateInputsSliceNothingOrDropTheExcess) {
   EXPECT_EQ(total, s.m_nPolygons);
 }
 
-}  // namespace
+} // namespace

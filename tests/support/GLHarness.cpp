@@ -60,7 +60,7 @@ Display& TheDisplay() {
   return d;
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<OffscreenContext> OffscreenContext::Create(int width, int height, const OffscreenContext* share,
                                                            std::string* error) {
@@ -70,8 +70,7 @@ std::unique_ptr<OffscreenContext> OffscreenContext::Create(int width, int height
     return nullptr;
   }
   eglBindAPI(EGL_OPENGL_API);
-  const EGLint attribs[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
-                            EGL_NONE};
+  const EGLint attribs[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
   EGLContext shareContext = share ? static_cast<EGLContext>(share->m_context) : EGL_NO_CONTEXT;
   EGLContext ctx = eglCreateContext(d.display, d.config, shareContext, attribs);
   if (ctx == EGL_NO_CONTEXT) {
@@ -142,6 +141,5 @@ std::vector<uint8_t> OffscreenContext::ReadRGBA() const {
 std::string OffscreenContext::Renderer() {
   const GLubyte* s = glGetString(GL_RENDERER);
   const GLubyte* v = glGetString(GL_VERSION);
-  return std::string(s ? reinterpret_cast<const char*>(s) : "?") + " / " +
-         (v ? reinterpret_cast<const char*>(v) : "?");
+  return std::string(s ? reinterpret_cast<const char*>(s) : "?") + " / " + (v ? reinterpret_cast<const char*>(v) : "?");
 }

@@ -41,7 +41,7 @@ public:
 private:
   OffscreenContext() = default;
 
-  void* m_context = nullptr;  // EGLContext
+  void* m_context = nullptr; // EGLContext
   unsigned int m_fbo = 0;
   unsigned int m_colour = 0;
   unsigned int m_depth = 0;
