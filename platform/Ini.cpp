@@ -1,5 +1,7 @@
 #include "platform/Ini.h"
 
+#include "platform/Paths.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -61,13 +63,6 @@ std::string CleanValue(std::string_view raw) {
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
   if (v.size() > INI_MAX_VALUE) v.resize(INI_MAX_VALUE);
   return v;
-}
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
 }
 
 } // namespace
@@ -184,7 +179,8 @@ std::string IniFile::Text() const {
 bool IniFile::Save(const std::string& path) const { return WriteFileAtomically(path, Text()); }
 
 bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
-  std::string tmpl = FolderOf(path) + "/.tmp-XXXXXX";
+  // FolderPart keeps the trailing '/'; a bare file name gives "" (the current folder).
+  std::string tmpl = FolderPart(path) + ".tmp-XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
   const int fd = ::mkstemp(name.data());

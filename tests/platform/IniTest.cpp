@@ -116,3 +116,13 @@ TEST(Ini, UnreadableFileIsNotReplacedByASingleKeyWrite) {
   ::chmod(f.c_str(), 0644);
   EXPECT_EQ(ReadText(f), "[S]\nk=old\n");
 }
+
+TEST(Ini, SavesABareFileNameInTheCurrentFolder) {
+  TempDir dir;
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.Path());
+  const bool written = IniWriteString("rel.ini", "S", "k", "v");
+  std::filesystem::current_path(previous);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(IniReadString(dir.Path() + "/rel.ini", "S", "k"), "v");
+}
