@@ -113,6 +113,13 @@ public:
   // holds m_analysisLock (user-interface thread only).
   void ShowMessage(const std::string& text) { m_analysisLock.ShowMessage(text); }
 
+  // Marks that the picture of the 3-D views may have changed (input, a plan
+  // edit, new analysis results, a display switch, the opacity, a resize, a
+  // refresh request). A view whose last frame was drawn at the current count
+  // has nothing new to show. Any thread.
+  void MarkViewChanged() { m_viewChangeCount.fetch_add(1, std::memory_order_relaxed); }
+  uint64_t ViewChangeCount() const { return m_viewChangeCount.load(std::memory_order_relaxed); }
+
   // ---- Framework entry points and commands ----
 
   // The framework's open step with a file name: loads it as a mandible raw file.
@@ -394,4 +401,5 @@ private:
 
   CaseGraphics* m_pCaseGraphics;
   std::atomic<bool> m_bCaseLoaded{false};
+  std::atomic<uint64_t> m_viewChangeCount{1};
 };
