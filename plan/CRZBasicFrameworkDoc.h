@@ -46,6 +46,7 @@
 #include "plan/PlacementSnapshot.h"
 #include "plan/PlanView.h"
 #include "plan/SegmentScanData.h"
+#include "plan/SurfaceExportResult.h"
 #include "plan/ShapeAnalyzer.h"
 #include "plan/VesselPath.h"
 #include "plan/WindowGeometry.h"
@@ -224,6 +225,24 @@ public:
   // Writes the plan into the INI file `file`, keeping its other keys; false
   // when the existing file cannot be read (it is then left alone).
   bool WriteProfile(const std::string& file);
+
+  // ---- Export surfaces (defined in the analysis module) ----
+
+  // Rebuilds m_fibulaSurface from the fibula volume: the boundary of the
+  // visible voxels, smoothed, grooved 0.5 mm around each fibula cut point;
+  // working positions in mandible units, output positions in fibula units.
+  // False, nothing done, without both volumes.
+  bool GenerateFibulaSurface();
+  // Rebuilds m_mandibleSurface from the mandible volume, grooved 0.25 mm at
+  // each cutting plane that has a normal; mandible units. False, nothing
+  // done, without the mandible volume.
+  bool GeneratePreopMandibleSurface();
+  // Generate the surface and write it as a new ASCII STL file in the case
+  // folder ("fib.stl" with the fibula volume, "man_preope.stl" with the
+  // mandible volume). Not written without a loaded case or when the file
+  // cannot be written; the result says which file and why.
+  SurfaceExportResult ExportFibulaSurface();
+  SurfaceExportResult ExportPreopMandibleSurface();
 
   // ---- Analysis worker ----
 
