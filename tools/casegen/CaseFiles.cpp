@@ -158,8 +158,8 @@ bool WriteDataFiles(const std::string& folderIn, std::string& error) {
          Write(folder + "Mendora.ini", SettingsText(), error);
 }
 
-bool WriteTree(const std::string& rootIn, CaseSize size, const std::string& dataFolderIn,
-               std::vector<std::string>& notes, std::string& error) {
+bool WriteProgramFiles(const std::string& rootIn, const std::string& dataFolderIn, std::vector<std::string>& notes,
+                       std::string& error) {
   const std::string root = Folder(rootIn);
   const std::string data = Folder(dataFolderIn);
   if (!MakeFolder(root + "bin/", error)) return false;
@@ -205,8 +205,12 @@ bool WriteTree(const std::string& rootIn, CaseSize size, const std::string& data
     }
   }
   if (langCount == 0) notes.push_back("no language files in " + lang);
+  return true;
+}
 
-  return WriteCase(root + "case/", size, error);
+bool WriteTree(const std::string& rootIn, CaseSize size, const std::string& dataFolder, std::vector<std::string>& notes,
+               std::string& error) {
+  return WriteProgramFiles(rootIn, dataFolder, notes, error) && WriteCase(Folder(rootIn) + "case/", size, error);
 }
 
 } // namespace casegen

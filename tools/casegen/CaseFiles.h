@@ -34,6 +34,12 @@ bool WriteCase(const std::string& folder, CaseSize size, std::string& error);
 // Writes object.lut, fib.lut and Mendora.ini into the folder.
 bool WriteDataFiles(const std::string& folder, std::string& error);
 
+// Writes the program files of a tree, everything but the case: root/bin/
+// (the program folder), root/Mendora.ini, root/object.lut, root/fib.lut,
+// root/object.mvr and root/lang/*.ini, as WriteTree describes.
+bool WriteProgramFiles(const std::string& root, const std::string& dataFolder, std::vector<std::string>& notes,
+                       std::string& error);
+
 // Writes a whole tree: root/bin/ (the program folder), root/Mendora.ini,
 // root/object.lut, root/fib.lut, root/object.mvr, root/lang/*.ini and the
 // case in root/case/. The settings file and lookup tables are copied from

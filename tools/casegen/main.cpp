@@ -2,10 +2,13 @@
 // it, or the shipped data files (lookup tables and settings file).
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tools/casegen/CaseFiles.h"
+#include "tools/casegen/CasePlan.h"
 
 #ifndef TRELVAN_SOURCE_DATA_DIR
 #define TRELVAN_SOURCE_DATA_DIR ""
@@ -16,8 +19,8 @@ namespace {
 void Usage(std::FILE* to) {
   std::fprintf(
       to,
-      "usage: trelvan_casegen [--tiny | --demo] --tree <root> [--data <folder>]\n"
-      "       trelvan_casegen [--tiny | --demo] --case <folder>\n"
+      "usage: trelvan_casegen [--tiny | --demo] [--plan] --tree <root> [--data <folder>]\n"
+      "       trelvan_casegen [--tiny | --demo] [--plan] --case <folder> [--data <folder>]\n"
       "       trelvan_casegen --data-files <folder>\n"
       "\n"
       "  --tree <root>        whole tree: <root>/bin/, <root>/Mendora.ini, object.lut, fib.lut,\n"
@@ -26,8 +29,26 @@ void Usage(std::FILE* to) {
       "  --data-files <dir>   writes object.lut, fib.lut and Mendora.ini (the shipped versions)\n"
       "  --tiny               small volumes for tests (default): mandible 64x64x32, fibula 32x32x128\n"
       "  --demo               realistic volumes: mandible 400x400x200 at 0.4 mm, fibula 160x160x400 at 0.8 mm\n"
+      "  --plan               also writes the case's profile.ini with a plan: the Step1 points and plane,\n"
+      "                       two cutting planes and two arranged segments\n"
       "  --data <folder>      where the shipped files are copied from (default %s)\n",
       TRELVAN_SOURCE_DATA_DIR);
+}
+
+// The plan of a case folder written on its own: the case is loaded with
+// program files laid out for the purpose in a temporary folder.
+bool WritePlanBesideProgramFiles(const std::string& caseFolder, const std::string& data, std::string& error) {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "trelvan-casegen-XXXXXX").string();
+  if (!::mkdtemp(tmpl.data())) {
+    error = "no temporary folder for the program files";
+    return false;
+  }
+  std::vector<std::string> notes;
+  const bool ok =
+      casegen::WriteProgramFiles(tmpl, data, notes, error) && casegen::WriteCasePlan(caseFolder, tmpl, error);
+  std::error_code ec;
+  std::filesystem::remove_all(tmpl, ec);
+  return ok;
 }
 
 } // namespace
@@ -36,6 +57,7 @@ int main(int argc, char** argv) {
   casegen::CaseSize size = casegen::CaseSize::Tiny;
   std::string tree, caseFolder, dataFiles;
   std::string data = TRELVAN_SOURCE_DATA_DIR;
+  bool plan = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](std::string& out) {
@@ -50,6 +72,8 @@ int main(int argc, char** argv) {
       size = casegen::CaseSize::Tiny;
     } else if (a == "--demo") {
       size = casegen::CaseSize::Demo;
+    } else if (a == "--plan") {
+      plan = true;
     } else if (a == "--tree") {
       if (!value(tree)) return 2;
     } else if (a == "--case") {
@@ -68,7 +92,7 @@ int main(int argc, char** argv) {
     }
   }
   const int modes = !tree.empty() + !caseFolder.empty() + !dataFiles.empty();
-  if (modes != 1) {
+  if (modes != 1 || (plan && !dataFiles.empty())) {
     Usage(stderr);
     return 2;
   }
@@ -89,6 +113,12 @@ int main(int argc, char** argv) {
     if (ok)
       std::printf("Wrote the %s tree to %s (case in %s/case)\n", size == casegen::CaseSize::Demo ? "demo" : "tiny",
                   tree.c_str(), tree.c_str());
+  }
+  if (ok && plan) {
+    ok = tree.empty() ? WritePlanBesideProgramFiles(caseFolder, data, error)
+                      : casegen::WriteCasePlan(tree + "/case/", tree, error);
+    if (ok)
+      std::printf("Wrote the plan to %s/profile.ini\n", tree.empty() ? caseFolder.c_str() : (tree + "/case").c_str());
   }
   if (!ok) {
     std::fprintf(stderr, "trelvan_casegen: %s\n", error.c_str());
