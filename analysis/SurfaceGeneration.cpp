@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <sys/mman.h>
+#include <vector>
 
 #include "core/CTVolume.h"
 #include "core/Parallel.h"
@@ -16,6 +18,17 @@ int16_t FieldValue(unsigned char alpha) {
   const float a = static_cast<float>(alpha);
   if (a < 0.25f) return 0;
   return static_cast<int16_t>(a * 32767.0f / 255.0f);
+}
+
+// Asks for 2 MB pages on the whole 2 MB blocks of a fresh, untouched
+// allocation. On these machines the first write to each 4 KB page is costly:
+// zeroing a 32 MB field took 200-350 ms with small pages and about 30 ms with
+// large ones. A refusal only costs the time.
+void AdviseHugePages(void* data, size_t bytes) {
+  constexpr uintptr_t kBlock = uintptr_t{1} << 21;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kBlock - 1) & ~(kBlock - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kBlock - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 } // namespace
@@ -34,11 +47,14 @@ void ExtractVisibleSurface(const CTVolume& volume, SurfaceMesh& mesh) {
   mesh.Clear();
 
   // One table lookup per voxel value rather than per voxel.
-  int16_t byEntry[65536];
+  std::vector<int16_t> byEntry(65536);
   for (int v = -32768; v <= 32767; ++v) byEntry[v + 32768] = FieldValue(volume.LutAlpha(v));
 
   const int64_t slice = int64_t{volume.m_nx} * volume.m_ny;
-  mesh.m_pField.resize(static_cast<size_t>(volume.VoxelCount()));
+  const size_t count = static_cast<size_t>(volume.VoxelCount());
+  mesh.m_pField.reserve(count);
+  AdviseHugePages(mesh.m_pField.data(), count * sizeof(int16_t));
+  mesh.m_pField.resize(count);
   int16_t* field = mesh.m_pField.data();
   const short* voxels = volume.m_pVoxels.get();
   ParallelFor(0, volume.m_nz, [&](int64_t z0, int64_t z1) {
