@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 
 #include "core/AppPaths.h"
 #include "core/VolumeGraphics.h"
+#include "plan/CRZBasicFrameworkDoc.h"
 #include "plan/CaseGraphics.h"
 #include "tools/casegen/CaseFiles.h"
 
@@ -64,4 +66,17 @@ public:
   void UploadError(int, int, int, const uint16_t*) override {}
   void UploadErrorLut(const uint8_t*) override {}
   Vector3f UnprojectAtDepth(int, int) override { return Vector3f(); }
+};
+
+// The demo tree and one document without views that has loaded it. Throws
+// when the case does not load.
+struct LoadedDemo {
+  DemoTree tree;
+  DiscardingGraphics graphics;
+  std::unique_ptr<CRZBasicFrameworkDoc> doc; // goes before the tree's files
+
+  explicit LoadedDemo(const std::string& tag) : tree(tag), doc(std::make_unique<CRZBasicFrameworkDoc>()) {
+    doc->SetCaseGraphics(&graphics);
+    if (!doc->LoadCase(tree.RawPath(), false)) throw std::runtime_error("the demo case did not load");
+  }
 };

@@ -20,16 +20,8 @@
 namespace {
 
 // The demo case loaded once per process, with a three-segment plan.
-struct DemoPlan {
-  DemoTree tree{"plan"};
-  DiscardingGraphics graphics;
-  std::unique_ptr<CRZBasicFrameworkDoc> doc; // goes before the tree's files
-
-  DemoPlan() {
-    doc = std::make_unique<CRZBasicFrameworkDoc>();
-    doc->SetCaseGraphics(&graphics);
-    if (!doc->LoadCase(tree.RawPath(), false)) throw std::runtime_error("the demo case did not load");
-
+struct DemoPlan : LoadedDemo {
+  DemoPlan() : LoadedDemo("plan") {
     CRZBasicFrameworkDoc& d = *doc;
     std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
     d.m_segmentCount = 3;

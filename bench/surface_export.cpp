@@ -19,15 +19,9 @@
 
 namespace {
 
-struct DemoPlan {
-  DemoTree tree{"export"};
-  DiscardingGraphics graphics;
-  std::unique_ptr<CRZBasicFrameworkDoc> doc; // goes before the tree's files
-
-  DemoPlan() {
-    doc = std::make_unique<CRZBasicFrameworkDoc>();
-    doc->SetCaseGraphics(&graphics);
-    if (!doc->LoadCase(tree.RawPath(), false)) throw std::runtime_error("the demo case did not load");
+// The demo case with the plan the case generator writes.
+struct DemoPlan : LoadedDemo {
+  DemoPlan() : LoadedDemo("export") {
     std::string error;
     if (!casegen::SetCasePlan(*doc, error)) throw std::runtime_error(error);
     doc->StopAnalysisWorker();
