@@ -7,9 +7,11 @@
 //     window is up;
 //   - one whole frame (RenderScene) at a slice count, at rest and with a
 //     mouse button held, in a square view of the size of the main pane of a
-//     maximised window on a 1280 x 1024 screen.
+//     maximised window on a 1280 x 1024 screen;
+//   - beside it one whole frame of the fibula view (its square is as tall as
+//     the pane) at the shipped slice counts.
 // Frames per second are the rate of RenderScene alone; the program's views
-// take turns on 30 ms ticks, so the main view is drawn at most 16.7 times a
+// take turns on 30 ms ticks, so each view is drawn at most 16.7 times a
 // second.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
@@ -21,6 +23,7 @@
 #include "DemoCase.h"
 #include "plan/CRZBasicFrameworkDoc.h"
 #include "platform/UserInterface.h"
+#include "render/FeatureView.h"
 #include "render/GLCaseGraphics.h"
 #include "render/GLViewWindow.h"
 #include "render/OpenGLView.h"
@@ -81,10 +84,11 @@ struct Views {
   }
   ~Views() { platform::SetUserInterface(nullptr); }
 
-  // A document with the demo case loaded and its main view set up.
+  // A document with the demo case loaded and both views set up.
   struct Loaded {
     std::unique_ptr<CRZBasicFrameworkDoc> doc;
     std::unique_ptr<OpenGLView> view;
+    std::unique_ptr<FeatureView> fibulaView;
   };
   Loaded Load() {
     Loaded l;
@@ -92,6 +96,8 @@ struct Views {
     l.doc->SetCaseGraphics(graphics.get());
     l.view = std::make_unique<OpenGLView>(*l.doc, *mainWindow);
     l.view->InitOpenGL();
+    l.fibulaView = std::make_unique<FeatureView>(*l.doc, *fibulaWindow);
+    l.fibulaView->InitOpenGL();
     if (!l.doc->LoadCase(tree.RawPath(), false)) throw std::runtime_error("the demo case did not load");
     return l;
   }
@@ -137,6 +143,28 @@ BENCHMARK(BM_MainViewFrame)
     ->Args({512, 0})
     ->Args({768, 0})
     ->Args({1024, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+
+// The fibula view's frame at the shipped counts: HQ 256 at rest, HS 128 with
+// a button held (range(1) = 1). The main view sets the slice limit of both
+// views every frame; it is set here as that frame would.
+void BM_FeatureViewFrame(benchmark::State& state) {
+  Views& views = TheViews();
+  Views::Loaded l = views.Load();
+  const int slices = static_cast<int>(state.range(0));
+  l.doc->m_bLeftDrag = state.range(1) != 0;
+  for (auto _ : state) {
+    g_maxSlices = slices;
+    l.fibulaView->DrawFrame();
+  }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["slices"] = l.doc->m_pSlicer->m_nSlices;
+}
+BENCHMARK(BM_FeatureViewFrame)
+    ->Args({256, 0})
+    ->Args({128, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
