@@ -29,6 +29,7 @@
 #include "render/OpenGLView.h"
 #include "render/VolumeSlicer.h"
 #include "support/GLHarness.h"
+#include "support/OffscreenViewWindow.h"
 
 namespace {
 
@@ -36,20 +37,6 @@ namespace {
 // wide and about 815 high: its square viewport is 645 pixels.
 constexpr int kViewWidth = 645;
 constexpr int kViewHeight = 815;
-
-class OffscreenWindow : public GLViewWindow {
-public:
-  explicit OffscreenWindow(OffscreenContext& context) : m_context(context) {}
-  void GetClientSize(int& w, int& h) const override {
-    w = m_context.Width();
-    h = m_context.Height();
-  }
-  bool MakeCurrent() override { return m_context.MakeCurrent(); }
-  void SwapBuffers() override { glFinish(); }
-
-private:
-  OffscreenContext& m_context;
-};
 
 // Messages and titles go nowhere.
 class SilentUserInterface : public platform::UserInterface {
@@ -68,7 +55,7 @@ struct Views {
   DemoTree tree{"view"};
   SilentUserInterface ui;
   std::unique_ptr<OffscreenContext> main, fibula;
-  std::unique_ptr<OffscreenWindow> mainWindow, fibulaWindow;
+  std::unique_ptr<OffscreenViewWindow> mainWindow, fibulaWindow;
   std::unique_ptr<GLCaseGraphics> graphics;
 
   Views() {
@@ -78,8 +65,8 @@ struct Views {
     if (!main) throw std::runtime_error(error);
     fibula = OffscreenContext::Create(kViewWidth, kViewHeight, main.get(), &error);
     if (!fibula) throw std::runtime_error(error);
-    mainWindow = std::make_unique<OffscreenWindow>(*main);
-    fibulaWindow = std::make_unique<OffscreenWindow>(*fibula);
+    mainWindow = std::make_unique<OffscreenViewWindow>(*main);
+    fibulaWindow = std::make_unique<OffscreenViewWindow>(*fibula);
     graphics = std::make_unique<GLCaseGraphics>(*mainWindow, *fibulaWindow);
   }
   ~Views() { platform::SetUserInterface(nullptr); }

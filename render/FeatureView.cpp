@@ -5,11 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 #include "plan/CRZBasicFrameworkDoc.h"
 #include "render/ArrowDrawing.h"
 #include "render/GLViewWindow.h"
+#include "render/OpenGLView.h"
+#include "render/QuadricDrawing.h"
 #include "render/ShaderContract.h"
 #include "render/ShaderUniforms.h"
 #include "render/SurfaceMeshDrawing.h"
@@ -22,20 +23,6 @@ constexpr double kHalfExtent = 1.2;        // orthographic half-extent at zoom 1
 constexpr float kCutFrameHalfSize = 0.15f; // model units
 constexpr double kFrameEdgeRadius = 3.0 / 512.0;
 constexpr float kPickThreshold = 0.001f;
-
-struct QuadricDeleter {
-  void operator()(GLUquadric* q) const { gluDeleteQuadric(q); }
-};
-using Quadric = std::unique_ptr<GLUquadric, QuadricDeleter>;
-
-Quadric NewFilledQuadric() {
-  Quadric q(gluNewQuadric());
-  if (q) {
-    gluQuadricDrawStyle(q.get(), GLU_FILL);
-    gluQuadricNormals(q.get(), GLU_SMOOTH);
-  }
-  return q;
-}
 
 Vector3f Normalized(Vector3f v) {
   v.Normalize(); // a zero vector stays zero
@@ -58,28 +45,10 @@ void FeatureView::InitOpenGL() {
   m_pWindow->GetClientSize(w, h);
   ResizeViewport(w, h);
 
-  glShadeModel(GL_SMOOTH);
   glEnable(GL_AUTO_NORMAL);
   glEnable(GL_NORMALIZE);
   glEnable(GL_DEPTH_TEST);
-  // Given with the identity modelview that ResizeViewport leaves.
-  const GLfloat ambient[4] = {0.4f, 0.4f, 0.4f, 1.0f};
-  const GLfloat diffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
-  const GLfloat specular[4] = {0.4f, 0.4f, 0.4f, 1.0f};
-  const GLfloat position[4] = {0.0f, 0.0f, -256.0f, 1.0f};
-  glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
-  glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
-  glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
-  glLightfv(GL_LIGHT0, GL_POSITION, position);
-  glEnable(GL_LIGHTING);
-  glEnable(GL_LIGHT0);
-  const GLfloat matSpecular[4] = {0.4f, 0.4f, 0.4f, 1.0f};
-  glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
-  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
-  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, matSpecular);
-  glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 20.0f);
-  glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-  glEnable(GL_COLOR_MATERIAL);
+  OpenGLView::SetLightingState(0.4f);
 }
 
 void FeatureView::OnSize(int cx, int cy) {
@@ -144,13 +113,7 @@ void FeatureView::RenderScene() {
 
   // 4. Pick marker.
   if (d.m_bFeaturePickValid && d.m_pFibulaVolume) {
-    const Vector3f& c = d.m_featurePickPoint;
-    Quadric q = NewFilledQuadric();
-    glTranslatef(c.x, c.y, c.z);
-    glColor3f(0.0f, 1.0f, 0.0f);
-    if (q) gluSphere(q.get(), d.m_pFibulaVolume->m_normExtent.z / 512.0, 20, 20);
-    q.reset();
-    glTranslatef(-c.x, -c.y, -c.z);
+    DrawQuadricSphere(d.m_featurePickPoint, d.m_pFibulaVolume->m_normExtent.z / 512.0f, 0.0f, 1.0f, 0.0f);
   }
 
   // 5. Vessel path.
@@ -273,16 +236,7 @@ void FeatureView::PickAndAddVesselPoint() {
   }
 }
 
-void DrawFrameEdge(const Vector3f& p, const Vector3f& q) {
-  const Vector3f d = Normalized(q - p);
-  glPushMatrix();
-  glTranslatef(p.x, p.y, p.z);
-  glRotated(AcosDegrees(d.z), -d.y, d.x, 0.0);
-  Quadric quadric = NewFilledQuadric();
-  if (quadric) gluCylinder(quadric.get(), kFrameEdgeRadius, kFrameEdgeRadius, (q - p).Length(), 5, 5);
-  quadric.reset();
-  glPopMatrix();
-}
+void DrawFrameEdge(const Vector3f& p, const Vector3f& q) { DrawEdgeCylinder(p, q, kFrameEdgeRadius); }
 
 void DrawFrameSquare(const Vector3f& m, const Vector3f& a, const Vector3f& b, float h) {
   const Vector3f c1 = m + (a + b) * h;

@@ -13,83 +13,45 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
-#include <string>
 
-#include "FakeUserInterface.h"
 #include "plan/CRZBasicFrameworkDoc.h"
 #include "plan/FeatureViewInput.h"
-#include "plan/TinyCaseTree.h"
 #include "render/FeatureView.h"
-#include "render/GLCaseGraphics.h"
-#include "render/GLViewWindow.h"
 #include "render/OpenGLView.h"
 #include "render/VolumeSlicer.h"
-#include "support/GLHarness.h"
 #include "support/RenderScene.h"
+#include "support/TinyCaseViews.h"
 
 namespace {
 
 constexpr int kSize = 256;
 
-// An off-screen context as a view window; the client size can differ from
-// the framebuffer's (only the viewport sees it).
-class OffscreenWindow : public GLViewWindow {
-public:
-  explicit OffscreenWindow(OffscreenContext& context) : m_context(context) {}
-  void GetClientSize(int& w, int& h) const override {
-    w = width;
-    h = height;
-  }
-  bool MakeCurrent() override { return m_context.MakeCurrent(); }
-  void SwapBuffers() override { ++swaps; }
-
-  int width = kSize;
-  int height = kSize;
-  int swaps = 0;
-
-private:
-  OffscreenContext& m_context;
-};
-
 class FeatureViewScene : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    s_tree = std::make_unique<TinyCaseTree>();
-    s_ui = std::make_unique<FakeUserInterface>();
-    std::string error;
-    s_main = OffscreenContext::Create(kSize, kSize, nullptr, &error);
-    ASSERT_TRUE(s_main) << error;
-    s_fibula = OffscreenContext::Create(kSize, kSize, s_main.get(), &error);
-    ASSERT_TRUE(s_fibula) << error;
-    s_mainWindow = std::make_unique<OffscreenWindow>(*s_main);
-    s_fibulaWindow = std::make_unique<OffscreenWindow>(*s_fibula);
-    s_graphics = std::make_unique<GLCaseGraphics>(*s_mainWindow, *s_fibulaWindow);
-    s_doc = std::make_unique<CRZBasicFrameworkDoc>();
-    s_doc->SetCaseGraphics(s_graphics.get());
-    s_mainView = std::make_unique<OpenGLView>(*s_doc, *s_mainWindow);
-    s_mainView->InitOpenGL();
-    s_view = std::make_unique<FeatureView>(*s_doc, *s_fibulaWindow);
-    s_view->InitOpenGL();
-    GLfloat specular[4] = {};
-    glGetLightfv(GL_LIGHT0, GL_SPECULAR, specular);
-    s_initialSpecular = specular[0];
-    s_loaded = s_doc->LoadCase(s_tree->RawPath(), false);
+    s_case = std::make_unique<TinyCaseViews>();
+    ASSERT_TRUE(s_case->Create(kSize, [](TinyCaseViews& c) {
+      s_mainView = std::make_unique<OpenGLView>(*c.doc, *c.mainWindow);
+      s_mainView->InitOpenGL();
+      s_view = std::make_unique<FeatureView>(*c.doc, *c.fibulaWindow);
+      s_view->InitOpenGL();
+      GLfloat specular[4] = {};
+      glGetLightfv(GL_LIGHT0, GL_SPECULAR, specular);
+      s_initialSpecular = specular[0];
+    })) << s_case->error;
+    s_doc = s_case->doc.get();
+    s_main = s_case->main.get();
+    s_fibula = s_case->fibula.get();
+    s_fibulaWindow = s_case->fibulaWindow.get();
   }
   static void TearDownTestSuite() {
     s_view.reset();
     s_mainView.reset();
-    s_doc.reset();
-    s_graphics.reset();
-    s_fibulaWindow.reset();
-    s_mainWindow.reset();
-    s_fibula.reset();
-    s_main.reset();
-    s_ui.reset();
-    s_tree.reset();
+    s_case.reset();
   }
 
   void SetUp() override {
-    ASSERT_TRUE(s_loaded) << "the tiny case did not load";
+    ASSERT_TRUE(s_case && s_case->loaded) << "the tiny case did not load";
     CRZBasicFrameworkDoc& d = *s_doc;
     s_fibulaWindow->width = s_fibulaWindow->height = kSize;
     d.m_featureZoom = 1.0f;
@@ -127,15 +89,13 @@ protected:
     return s_fibula->ReadRGBA();
   }
 
-  static inline std::unique_ptr<TinyCaseTree> s_tree;
-  static inline std::unique_ptr<FakeUserInterface> s_ui;
-  static inline std::unique_ptr<OffscreenContext> s_main, s_fibula;
-  static inline std::unique_ptr<OffscreenWindow> s_mainWindow, s_fibulaWindow;
-  static inline std::unique_ptr<GLCaseGraphics> s_graphics;
-  static inline std::unique_ptr<CRZBasicFrameworkDoc> s_doc;
+  static inline std::unique_ptr<TinyCaseViews> s_case;
+  static inline CRZBasicFrameworkDoc* s_doc = nullptr;
+  static inline OffscreenContext* s_main = nullptr;
+  static inline OffscreenContext* s_fibula = nullptr;
+  static inline OffscreenViewWindow* s_fibulaWindow = nullptr;
   static inline std::unique_ptr<OpenGLView> s_mainView;
   static inline std::unique_ptr<FeatureView> s_view;
-  static inline bool s_loaded = false;
   static inline float s_initialSpecular = 0.0f;
 };
 
