@@ -1,5 +1,7 @@
 #include "app/FeatureViewCanvas.h"
 
+#include <utility>
+
 #include <wx/dcclient.h>
 
 #include "app/AppIds.h"
@@ -78,26 +80,19 @@ void FeatureViewCanvas::OnSize(wxSizeEvent& event) {
 }
 
 void FeatureViewCanvas::OnMouse(wxMouseEvent& event) {
+  static const std::pair<wxEventType, FeatureViewEvent::Type> kTypes[] = {
+      {wxEVT_LEFT_DOWN, FeatureViewEvent::LeftDown},
+      {wxEVT_LEFT_UP, FeatureViewEvent::LeftUp},
+      {wxEVT_LEFT_DCLICK, FeatureViewEvent::LeftDoubleClick},
+      {wxEVT_RIGHT_DOWN, FeatureViewEvent::RightDown},
+      {wxEVT_RIGHT_UP, FeatureViewEvent::RightUp},
+      {wxEVT_MIDDLE_DOWN, FeatureViewEvent::MiddleDown},
+      {wxEVT_MIDDLE_UP, FeatureViewEvent::MiddleUp},
+      {wxEVT_MOUSEWHEEL, FeatureViewEvent::Wheel}};
   FeatureViewEvent e;
-  const wxEventType type = event.GetEventType();
-  if (type == wxEVT_LEFT_DOWN)
-    e.type = FeatureViewEvent::LeftDown;
-  else if (type == wxEVT_LEFT_UP)
-    e.type = FeatureViewEvent::LeftUp;
-  else if (type == wxEVT_LEFT_DCLICK)
-    e.type = FeatureViewEvent::LeftDoubleClick;
-  else if (type == wxEVT_RIGHT_DOWN)
-    e.type = FeatureViewEvent::RightDown;
-  else if (type == wxEVT_RIGHT_UP)
-    e.type = FeatureViewEvent::RightUp;
-  else if (type == wxEVT_MIDDLE_DOWN)
-    e.type = FeatureViewEvent::MiddleDown;
-  else if (type == wxEVT_MIDDLE_UP)
-    e.type = FeatureViewEvent::MiddleUp;
-  else if (type == wxEVT_MOUSEWHEEL)
-    e.type = FeatureViewEvent::Wheel;
-  else
-    e.type = FeatureViewEvent::Move;
+  e.type = FeatureViewEvent::Move;
+  for (const auto& [wxType, type] : kTypes)
+    if (event.GetEventType() == wxType) e.type = type;
   if (e.type == FeatureViewEvent::Move && m_frame.IsActive()) SetFocus();
   // Window points in framebuffer pixels, as the view's viewport and pick use.
   const double scale = GetContentScaleFactor();
