@@ -34,8 +34,11 @@ Vector3f EyeFromTrackball(const Trackball& tb) {
   return eye;
 }
 
-void PlaceSegments(CRZBasicFrameworkDoc& d) {
+// Cut matrix cut becomes m and the segments are placed anew, under the
+// lock: the worker reads the plan during its passes.
+void PlaceWithCut(CRZBasicFrameworkDoc& d, int cut, const Matrix4x4& m) {
   std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
+  d.m_cutMatrices[cut] = m;
   d.UpdateSegmentPlacement();
 }
 
@@ -57,8 +60,7 @@ void TurnFirstCut(CRZBasicFrameworkDoc& d, const WindowPoint& p) {
     r.SetRotation(kCutDegreesPerPixel * dx, d.m_featureEyeDir);
   else
     r.SetRotation(kCutDegreesPerPixel * dy, Vector3f(1.0f, 0.0f, 0.0f));
-  d.m_cutMatrices[0] = r.Multiply(*committed);
-  PlaceSegments(d);
+  PlaceWithCut(d, 0, r.Multiply(*committed));
 }
 
 // Middle drag with segment s selected: element 11 of the segment's start cut
@@ -69,8 +71,7 @@ void SlideSegment(CRZBasicFrameworkDoc& d, int s, const WindowPoint& p) {
   Matrix4x4 shift;
   for (float& v : shift.m_val) v = 0.0f;
   shift.m_val[11] = static_cast<float>(d.m_middlePressPos.y - p.y) * kPixelStep;
-  d.m_cutMatrices[2 * s] = committed->Add(shift);
-  PlaceSegments(d);
+  PlaceWithCut(d, 2 * s, committed->Add(shift));
 }
 
 // Double click: the segment whose start cut point is nearest to the pick
