@@ -7,9 +7,11 @@
 //     window is up;
 //   - one whole frame (RenderScene) at a slice count, at rest and with a
 //     mouse button held, in a square view of the size of the main pane of a
-//     maximised window on a 1280 x 1024 screen.
+//     maximised window on a 1280 x 1024 screen;
+//   - beside it one whole frame of the fibula view (its square is as tall as
+//     the pane) at the shipped slice counts.
 // Frames per second are the rate of RenderScene alone; the program's views
-// take turns on 30 ms ticks, so the main view is drawn at most 16.7 times a
+// take turns on 30 ms ticks, so each view is drawn at most 16.7 times a
 // second.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
@@ -21,11 +23,13 @@
 #include "DemoCase.h"
 #include "plan/CRZBasicFrameworkDoc.h"
 #include "platform/UserInterface.h"
+#include "render/FeatureView.h"
 #include "render/GLCaseGraphics.h"
 #include "render/GLViewWindow.h"
 #include "render/OpenGLView.h"
 #include "render/VolumeSlicer.h"
 #include "support/GLHarness.h"
+#include "support/OffscreenViewWindow.h"
 
 namespace {
 
@@ -33,20 +37,6 @@ namespace {
 // wide and about 815 high: its square viewport is 645 pixels.
 constexpr int kViewWidth = 645;
 constexpr int kViewHeight = 815;
-
-class OffscreenWindow : public GLViewWindow {
-public:
-  explicit OffscreenWindow(OffscreenContext& context) : m_context(context) {}
-  void GetClientSize(int& w, int& h) const override {
-    w = m_context.Width();
-    h = m_context.Height();
-  }
-  bool MakeCurrent() override { return m_context.MakeCurrent(); }
-  void SwapBuffers() override { glFinish(); }
-
-private:
-  OffscreenContext& m_context;
-};
 
 // Messages and titles go nowhere.
 class SilentUserInterface : public platform::UserInterface {
@@ -65,7 +55,7 @@ struct Views {
   DemoTree tree{"view"};
   SilentUserInterface ui;
   std::unique_ptr<OffscreenContext> main, fibula;
-  std::unique_ptr<OffscreenWindow> mainWindow, fibulaWindow;
+  std::unique_ptr<OffscreenViewWindow> mainWindow, fibulaWindow;
   std::unique_ptr<GLCaseGraphics> graphics;
 
   Views() {
@@ -75,16 +65,17 @@ struct Views {
     if (!main) throw std::runtime_error(error);
     fibula = OffscreenContext::Create(kViewWidth, kViewHeight, main.get(), &error);
     if (!fibula) throw std::runtime_error(error);
-    mainWindow = std::make_unique<OffscreenWindow>(*main);
-    fibulaWindow = std::make_unique<OffscreenWindow>(*fibula);
+    mainWindow = std::make_unique<OffscreenViewWindow>(*main);
+    fibulaWindow = std::make_unique<OffscreenViewWindow>(*fibula);
     graphics = std::make_unique<GLCaseGraphics>(*mainWindow, *fibulaWindow);
   }
   ~Views() { platform::SetUserInterface(nullptr); }
 
-  // A document with the demo case loaded and its main view set up.
+  // A document with the demo case loaded and both views set up.
   struct Loaded {
     std::unique_ptr<CRZBasicFrameworkDoc> doc;
     std::unique_ptr<OpenGLView> view;
+    std::unique_ptr<FeatureView> fibulaView;
   };
   Loaded Load() {
     Loaded l;
@@ -92,6 +83,8 @@ struct Views {
     l.doc->SetCaseGraphics(graphics.get());
     l.view = std::make_unique<OpenGLView>(*l.doc, *mainWindow);
     l.view->InitOpenGL();
+    l.fibulaView = std::make_unique<FeatureView>(*l.doc, *fibulaWindow);
+    l.fibulaView->InitOpenGL();
     if (!l.doc->LoadCase(tree.RawPath(), false)) throw std::runtime_error("the demo case did not load");
     return l;
   }
@@ -137,6 +130,28 @@ BENCHMARK(BM_MainViewFrame)
     ->Args({512, 0})
     ->Args({768, 0})
     ->Args({1024, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+
+// The fibula view's frame at the shipped counts: HQ 256 at rest, HS 128 with
+// a button held (range(1) = 1). The main view sets the slice limit of both
+// views every frame; it is set here as that frame would.
+void BM_FeatureViewFrame(benchmark::State& state) {
+  Views& views = TheViews();
+  Views::Loaded l = views.Load();
+  const int slices = static_cast<int>(state.range(0));
+  l.doc->m_bLeftDrag = state.range(1) != 0;
+  for (auto _ : state) {
+    g_maxSlices = slices;
+    l.fibulaView->DrawFrame();
+  }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["slices"] = l.doc->m_pSlicer->m_nSlices;
+}
+BENCHMARK(BM_FeatureViewFrame)
+    ->Args({256, 0})
+    ->Args({128, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);

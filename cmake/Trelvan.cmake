@@ -43,11 +43,15 @@ function(trelvan_library name)
   endif()
 endfunction()
 
-# trelvan_test_suite(<name> LIBS <targets...>): one GoogleTest program made of
-# every .cpp in the calling folder, its cases registered with CTest.
+# trelvan_test_suite(<name> LIBS <targets...> [EXCLUDE <files...>]): one
+# GoogleTest program made of every .cpp in the calling folder but the
+# excluded ones, its cases registered with CTest.
 function(trelvan_test_suite name)
-  cmake_parse_arguments(ARG "" "" "LIBS;EXTRA_SOURCES;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;EXTRA_SOURCES;PROPERTIES;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
   add_executable(${name} ${sources} ${ARG_EXTRA_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
@@ -75,5 +79,21 @@ function(trelvan_test_suite name)
     file(GENERATE OUTPUT ${envFile} CONTENT
          "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${env}]==])\nendif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${envFile})
+  endif()
+endfunction()
+
+# trelvan_case_suite(<name> SOURCES <files...> LIBS <targets...> [ENVIRONMENT
+# <VAR=value...>]): a GoogleTest program whose fixture loads a case once for
+# all its tests, registered as the one CTest entry <name>: discovery would run
+# every test in a process of its own and load the case once per test.
+function(trelvan_case_suite name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  trelvan_setup_target(${name})
+  add_test(NAME ${name} COMMAND ${name})
+  if(ARG_ENVIRONMENT)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
   endif()
 endfunction()

@@ -16,6 +16,7 @@
 #include "render/GLViewWindow.h"
 #include "render/ShaderContract.h"
 #include "render/ShaderProgram.h"
+#include "render/QuadricDrawing.h"
 #include "render/ShaderUniforms.h"
 #include "render/SurfaceMeshDrawing.h"
 #include "render/MainViewOverlays.h"
@@ -23,35 +24,7 @@
 
 namespace {
 
-constexpr double kPi = 3.1415;
 constexpr float kMarkerEdgeRadius = 0.0046875f;
-
-struct QuadricDeleter {
-  void operator()(GLUquadric* q) const { gluDeleteQuadric(q); }
-};
-using Quadric = std::unique_ptr<GLUquadric, QuadricDeleter>;
-
-Quadric NewFilledQuadric() {
-  Quadric q(gluNewQuadric());
-  if (q) {
-    gluQuadricDrawStyle(q.get(), GLU_FILL);
-    gluQuadricNormals(q.get(), GLU_SMOOTH);
-  }
-  return q;
-}
-
-// A sphere of radius r at c in colour (r, g, b) with 20 slices and stacks,
-// on the current matrix (the projection matrix during the frame).
-void DrawSphere(const Vector3f& c, float radius, float red, float green, float blue) {
-  glPushMatrix();
-  Quadric q = NewFilledQuadric();
-  glTranslatef(c.x, c.y, c.z);
-  glColor3f(red, green, blue);
-  if (q) gluSphere(q.get(), radius, 20, 20);
-  q.reset();
-  glTranslatef(-c.x, -c.y, -c.z);
-  glPopMatrix();
-}
 
 Vector3f Normalized(Vector3f v) {
   v.Normalize(); // a zero vector stays zero
@@ -65,11 +38,11 @@ OpenGLView::OpenGLView(CRZBasicFrameworkDoc& document, GLViewWindow& window)
 
 void OpenGLView::SetCounterSource(CounterSource counter) { m_counter = counter ? counter : &platform::PerfCounter; }
 
-void OpenGLView::SetLightingState() {
+void OpenGLView::SetLightingState(float lightSpecular) {
   glShadeModel(GL_SMOOTH);
   const GLfloat ambient[4] = {0.4f, 0.4f, 0.4f, 1.0f};
   const GLfloat diffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
-  const GLfloat specular[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+  const GLfloat specular[4] = {lightSpecular, lightSpecular, lightSpecular, 1.0f};
   const GLfloat position[4] = {0.0f, 0.0f, -256.0f, 1.0f};
   // The light position is taken through the modelview matrix.
   GLint mode = GL_MODELVIEW;
@@ -294,12 +267,12 @@ void OpenGLView::DrawMarkers() {
   // Reference points picked so far, until all of them arrange the segments.
   const int refs = std::min(d.m_mandibleRefPointCount, MAX_JOINTS);
   if (refs > 0 && d.m_mandibleRefPointCount != d.m_segmentCount + 1)
-    for (int i = 0; i < refs; ++i) DrawSphere(d.m_mandibleRefPoints[i], 0.01f, 1.0f, 1.0f, 0.0f);
+    for (int i = 0; i < refs; ++i) DrawQuadricSphere(d.m_mandibleRefPoints[i], 0.01f, 1.0f, 1.0f, 0.0f);
   // Spheres of no size leave no pixel: they are not drawn at all, which
   // spares the tessellation of every contour point.
   if (d.m_bContourChanged && d.m_contourDrawScale > 0.0f) {
     const int n = std::clamp(d.m_contourPointCount, 0, MAX_CONTOUR_POINTS);
-    for (int i = 0; i < n; ++i) DrawSphere(d.m_contourPoints[i], d.m_contourDrawScale, 0.0f, 0.0f, 1.0f);
+    for (int i = 0; i < n; ++i) DrawQuadricSphere(d.m_contourPoints[i], d.m_contourDrawScale, 0.0f, 0.0f, 1.0f);
   }
 }
 
@@ -384,19 +357,9 @@ void OpenGLView::PickAndSaveMatrices(int clientHeight) {
   }
 }
 
-void OpenGLView::DrawCursorSphere(const Vector3f& p) { DrawSphere(p, 0.01f, 1.0f, 1.0f, 0.0f); }
+void OpenGLView::DrawCursorSphere(const Vector3f& p) { DrawQuadricSphere(p, 0.01f, 1.0f, 1.0f, 0.0f); }
 
-void OpenGLView::DrawMarkerEdge(const Vector3f& a, const Vector3f& b) {
-  const Vector3f d = Normalized(b - a);
-  glPushMatrix();
-  glTranslatef(a.x, a.y, a.z);
-  const double angle = std::acos(std::clamp(static_cast<double>(d.z), -1.0, 1.0)) * 180.0 / kPi;
-  glRotated(angle, -d.y, d.x, 0.0);
-  Quadric q = NewFilledQuadric();
-  if (q) gluCylinder(q.get(), kMarkerEdgeRadius, kMarkerEdgeRadius, (b - a).Length(), 5, 5);
-  q.reset();
-  glPopMatrix();
-}
+void OpenGLView::DrawMarkerEdge(const Vector3f& a, const Vector3f& b) { DrawEdgeCylinder(a, b, kMarkerEdgeRadius); }
 
 void OpenGLView::DrawMarkerSquare(Vector3f p, Vector3f u, Vector3f v, float s) {
   u.Normalize();

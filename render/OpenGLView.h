@@ -75,8 +75,9 @@ public:
 
   // The light, material and colour-material state of the main view's
   // context, given with an identity modelview matrix. Case loading puts the
-  // same state into the fibula view's context.
-  static void SetLightingState();
+  // same state into the fibula view's context. The fibula view sets up its
+  // own context with half the light's specular colour.
+  static void SetLightingState(float lightSpecular = 0.8f);
 
   // The performance counter the frame reads to withdraw the refresh request
   // (platform::PerfCounter unless a test drives it).

@@ -225,6 +225,12 @@ int GetUniform1i(const char* name) {
 
 void UseShaderProgram() {
   Contract& c = TheContract();
+  // Mesa keeps the derived state of a shared program per context: after the
+  // other view's context has drawn with it, binding it again while it is
+  // still bound here changes nothing, and the next immediate-mode draw
+  // reads stale state and crashes in the driver. Unbinding first makes the
+  // bind take effect.
+  glp::glUseProgram(0);
   glp::glUseProgram(c.main.name);
   if (c.main.name) Flush(c, c.main);
 }

@@ -3,7 +3,8 @@
 # (Mesa's software OpenGL) with a fresh home folder: answers the language
 # dialog, waits for the title that names the case's profile, presses Ctrl+S
 # (which must leave man.raw alone), checks on a screenshot that the main view
-# shows bone-coloured pixels where the mandible is, closes the window through
+# shows bone-coloured pixels where the mandible is and the fibula view (the
+# right pane) where the fibula is, closes the window through
 # the File menu and checks for a clean exit (code 0, no process left). The
 # program is killed by its process id when anything times out.
 #
@@ -36,9 +37,11 @@ smoke_inside
 tree=$work/tree
 raw=$tree/case/man.raw
 
-# bone_pixels <window id>: bone-coloured pixels (red over green over blue,
-# warm, not white or grey) in the middle of the main view, counted on a
-# screenshot sampled at one pixel in four along each axis.
+# bone_pixels <window id> <from %> <to %>: bone-coloured pixels (red over
+# green over blue, warm, not white or grey) in a column of the window from
+# and to the given percentages of its width, counted on a screenshot sampled
+# at one pixel in four along each axis. The main view is the middle column
+# (28 % to 80 % of the width), the fibula view the right one.
 bone_pixels() {
   local geometry x y w h
   geometry=$(xdotool getwindowgeometry --shell "$1")
@@ -46,8 +49,7 @@ bone_pixels() {
   y=$(sed -n 's/^Y=//p' <<<"$geometry")
   w=$(sed -n 's/^WIDTH=//p' <<<"$geometry")
   h=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
-  # The main view is the middle column: 28 % to 80 % of the width.
-  local cx=$((x + w * 30 / 100)) cw=$((w * 48 / 100)) cy=$((y + h / 10)) ch=$((h * 8 / 10))
+  local cx=$((x + w * $2 / 100)) cw=$((w * ($3 - $2) / 100)) cy=$((y + h / 10)) ch=$((h * 8 / 10))
   import -window root "$work/shot.png" 2>/dev/null || return 1
   convert "$work/shot.png" -crop "${cw}x${ch}+${cx}+${cy}" +repage -sample 25% -depth 8 txt:- |
     awk -F'[(),]+' 'NR > 1 { r = $3; g = $4; b = $5; if (r > 100 && r > g && g > b && r - b > 20) n++ } END { print n + 0 }'
@@ -67,18 +69,25 @@ xdotool key --clearmodifiers ctrl+s
 sleep 0.5
 [ "$(sha256sum <"$raw")" = "$before" ] || die "Ctrl+S changed man.raw"
 
-bone=0
-for _ in $(seq 1 20); do
-  bone=$(bone_pixels "$frame") || bone=0
-  [ "$bone" -ge 500 ] && break
-  sleep 0.5
-done
-[ "$bone" -ge 500 ] || { cp "$work/shot.png" "${TMPDIR:-/tmp}/trelvan-case-smoke-failed.png" 2>/dev/null || true
-  die "the main view shows no mandible ($bone bone-coloured samples; screenshot kept in ${TMPDIR:-/tmp}/trelvan-case-smoke-failed.png)"; }
+# wait_bone <view name> <what> <from %> <to %> <samples>: waits until the
+# column shows at least that many bone-coloured samples; prints the count.
+wait_bone() {
+  local n=0
+  for _ in $(seq 1 20); do
+    n=$(bone_pixels "$frame" "$3" "$4") || n=0
+    [ "$n" -ge "$5" ] && break
+    sleep 0.5
+  done
+  [ "$n" -ge "$5" ] || { cp "$work/shot.png" "${TMPDIR:-/tmp}/trelvan-case-smoke-failed.png" 2>/dev/null || true
+    die "the $1 shows no $2 ($n bone-coloured samples; screenshot kept in ${TMPDIR:-/tmp}/trelvan-case-smoke-failed.png)"; }
+  echo "$n"
+}
+bone=$(wait_bone "main view" mandible 30 78 500)
+fibula=$(wait_bone "fibula view" fibula 82 100 100)
 
 exit_through_menu "$frame"
 if pgrep -f -- "$tree/bin/trelvan" >/dev/null; then
   die "a program process is left over"
 fi
 [ "$(sha256sum <"$raw")" = "$before" ] || die "man.raw changed"
-echo "PASS: opened the tiny case, drew the mandible ($bone bone-coloured samples), ignored Ctrl+S, exited cleanly"
+echo "PASS: opened the tiny case, drew the mandible ($bone bone-coloured samples) and the fibula ($fibula), ignored Ctrl+S, exited cleanly"

@@ -22,30 +22,13 @@
 #include "render/VolumeSlicer.h"
 #include "support/GLHarness.h"
 #include "support/RenderScene.h"
+#include "support/TinyCaseViews.h"
 
 namespace {
 
 constexpr int kSize = 128;
 
-// An off-screen context as a view window; the client size can differ from
-// the framebuffer's (only the viewport sees it).
-class OffscreenWindow : public GLViewWindow {
-public:
-  explicit OffscreenWindow(OffscreenContext& context) : m_context(context) {}
-  void GetClientSize(int& w, int& h) const override {
-    w = width;
-    h = height;
-  }
-  bool MakeCurrent() override { return m_context.MakeCurrent(); }
-  void SwapBuffers() override { ++swaps; }
-
-  int width = kSize;
-  int height = kSize;
-  int swaps = 0;
-
-private:
-  OffscreenContext& m_context;
-};
+using OffscreenWindow = OffscreenViewWindow;
 
 int64_t g_fakeCounter = 0;
 int64_t FakeCounter() { return g_fakeCounter; }
@@ -53,32 +36,21 @@ int64_t FakeCounter() { return g_fakeCounter; }
 class MainView : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    s_tree = std::make_unique<TinyCaseTree>();
-    s_ui = std::make_unique<FakeUserInterface>();
-    std::string error;
-    s_main = OffscreenContext::Create(kSize, kSize, nullptr, &error);
-    ASSERT_TRUE(s_main) << error;
-    s_fibula = OffscreenContext::Create(kSize, kSize, s_main.get(), &error);
-    ASSERT_TRUE(s_fibula) << error;
-    s_mainWindow = std::make_unique<OffscreenWindow>(*s_main);
-    s_fibulaWindow = std::make_unique<OffscreenWindow>(*s_fibula);
-    s_graphics = std::make_unique<GLCaseGraphics>(*s_mainWindow, *s_fibulaWindow);
-    s_doc = std::make_unique<CRZBasicFrameworkDoc>();
-    s_doc->SetCaseGraphics(s_graphics.get());
-    s_view = std::make_unique<OpenGLView>(*s_doc, *s_mainWindow);
-    s_view->InitOpenGL();
-    s_loaded = s_doc->LoadCase(s_tree->RawPath(), false);
+    s_case = std::make_unique<TinyCaseViews>();
+    ASSERT_TRUE(s_case->Create(kSize, [](TinyCaseViews& c) {
+      s_view = std::make_unique<OpenGLView>(*c.doc, *c.mainWindow);
+      s_view->InitOpenGL();
+    })) << s_case->error;
+    s_loaded = s_case->loaded;
+    s_doc = s_case->doc.get();
+    s_main = s_case->main.get();
+    s_fibula = s_case->fibula.get();
+    s_mainWindow = s_case->mainWindow.get();
+    s_fibulaWindow = s_case->fibulaWindow.get();
   }
   static void TearDownTestSuite() {
     s_view.reset();
-    s_doc.reset();
-    s_graphics.reset();
-    s_fibulaWindow.reset();
-    s_mainWindow.reset();
-    s_fibula.reset();
-    s_main.reset();
-    s_ui.reset();
-    s_tree.reset();
+    s_case.reset();
   }
 
   void SetUp() override {
@@ -104,12 +76,10 @@ protected:
     gluProject(p.x, p.y, p.z, d.m_modelviewMatrix, d.m_projectionMatrix, d.m_viewport, &x, &y, &z);
   }
 
-  static inline std::unique_ptr<TinyCaseTree> s_tree;
-  static inline std::unique_ptr<FakeUserInterface> s_ui;
-  static inline std::unique_ptr<OffscreenContext> s_main, s_fibula;
-  static inline std::unique_ptr<OffscreenWindow> s_mainWindow, s_fibulaWindow;
-  static inline std::unique_ptr<GLCaseGraphics> s_graphics;
-  static inline std::unique_ptr<CRZBasicFrameworkDoc> s_doc;
+  static inline std::unique_ptr<TinyCaseViews> s_case;
+  static inline OffscreenContext *s_main = nullptr, *s_fibula = nullptr;
+  static inline OffscreenViewWindow *s_mainWindow = nullptr, *s_fibulaWindow = nullptr;
+  static inline CRZBasicFrameworkDoc* s_doc = nullptr;
   static inline std::unique_ptr<OpenGLView> s_view;
   static inline bool s_loaded = false;
 };
@@ -118,7 +88,7 @@ TEST_F(MainView, LoadingSetsUpBothContextsAndGivesTheFibulaContextTheMainLightin
   EXPECT_NE(g_shaderProgram, 0u);
   EXPECT_TRUE(s_doc->m_pSlicer);
   ASSERT_TRUE(s_doc->m_textRenderer);
-  EXPECT_EQ(s_doc->m_textRenderer->m_pWnd, s_mainWindow.get());
+  EXPECT_EQ(s_doc->m_textRenderer->m_pWnd, s_mainWindow);
   ASSERT_TRUE(s_fibula->MakeCurrent());
   GLfloat specular[4] = {};
   glGetLightfv(GL_LIGHT0, GL_SPECULAR, specular);
