@@ -247,16 +247,28 @@ TEST_F(MainView, SliceBudgetDropsWhileAnyButtonDragsInEitherView) {
   }
 }
 
+// ... and only once a shape-error pass that started after the edit has
+// finished: the last edit is always analysed.
 TEST_F(MainView, RefreshRequestIsWithdrawnOneSecondAfterTheLastEdit) {
   s_view->SetCounterSource(&FakeCounter);
   s_doc->m_perfFrequency = 1'000'000;
   s_doc->m_lastEditTime = 5'000'000;
-  for (auto [now, pending] : {std::pair<int64_t, bool>{5'999'999, true}, {6'000'000, false}}) {
-    g_fakeCounter = now;
+  struct Case {
+    int64_t now, passStart;
+    bool pending;
+  } cases[] = {{5'999'999, 5'000'001, true},
+               {6'000'000, 5'000'001, false},
+               {9'000'000, 5'000'000, true},
+               {9'000'000, 4'000'000, true}};
+  for (const Case& c : cases) {
+    g_fakeCounter = c.now;
+    s_doc->m_lastPassStartTime = c.passStart;
     s_doc->m_bErrorRefreshPending = true;
     s_view->RenderScene();
-    EXPECT_EQ(s_doc->m_bErrorRefreshPending.load(), pending) << now;
+    EXPECT_EQ(s_doc->m_bErrorRefreshPending.load(), c.pending) << c.now << " " << c.passStart;
   }
+  s_doc->m_lastPassStartTime = 0;
+  s_doc->m_bErrorRefreshPending = false;
 }
 
 // The interleaved slicing gives model m of K the planes m, m + K, ...: with
