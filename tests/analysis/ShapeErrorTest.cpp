@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <string>
 
+#include "ArchScene.h"
 #include "BarCase.h"
+#include "plan/TinyCaseDocument.h"
 #include "analysis/PreopSurface.h"
 #include "analysis/ScanAreas.h"
 #include "analysis/ShapeError.h"
@@ -161,4 +165,29 @@ TEST(ScanAreas, QuadAndMaskedBlocks) {
   EXPECT_FLOAT_EQ(MaskedBlockArea(pts, all, 2, 0, 0), 1.0f);
   EXPECT_FLOAT_EQ(MaskedBlockArea(pts, three, 2, 0, 0), 0.5f);
   EXPECT_EQ(MaskedBlockArea(pts, two, 2, 0, 0), 0.0f);
+}
+
+// The generated tiny case with two segments arranged along the arch: the
+// reconstruction lies within a few millimetres of the pre-operative
+// surface, both segments supply cells, and the error volume is painted.
+TEST(ArchCase, TwoArrangedSegmentsHaveSmallErrors) {
+  TinyCaseDocument c;
+  ASSERT_TRUE(c.loaded);
+  CRZBasicFrameworkDoc& d = *c.doc;
+  std::string why;
+  ASSERT_TRUE(archscene::Prepare(d, why)) << why;
+  {
+    std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
+    ComputeShapeError(d);
+  }
+  const SegmentScanData& s = d.m_analyzer.m_scan;
+  EXPECT_GT(s.m_cutArea, 100.0f);
+  EXPECT_GT(s.m_reconArea, 0.3f * s.m_cutArea);
+  EXPECT_LE(s.m_reconArea, s.m_cutArea * 1.2f);
+  EXPECT_GT(s.m_meanError, 0.0f);
+  EXPECT_LT(s.m_meanError, 8.0f);
+  for (int seg = 0; seg < 2; ++seg) EXPECT_GT(d.m_segmentScans[seg].m_meanError, 0.0f) << seg;
+  EXPECT_TRUE(d.m_bErrorVolumeChanged.load());
+  const uint8_t* mask = d.m_fibulaErrorMask.As<uint8_t>();
+  EXPECT_GT(std::count(mask, mask + d.m_pFibulaVolume->VoxelCount(), 255), 100);
 }

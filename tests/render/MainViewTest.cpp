@@ -2,15 +2,20 @@
 // views' case graphics on two sharing off-screen contexts: its viewport and
 // trackball on resizes, the camera, the slice budget, the interleaved
 // slicing of arranged segments, the withdrawal of the refresh request, the
-// pick, and the vessel path carried onto the mandible.
+// pick, the vessel path carried onto the mandible, and the shape-error
+// colours of arranged segments.
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "FakeUserInterface.h"
+#include "analysis/ArchScene.h"
+#include "analysis/ShapeError.h"
 #include "plan/CRZBasicFrameworkDoc.h"
 #include "plan/TinyCaseTree.h"
 #include "render/GLCaseGraphics.h"
@@ -302,6 +307,47 @@ TEST_F(MainView, ArrangedSegmentsSliceTheMandibleWithTwoOrThreeSegmentModels) {
   EXPECT_EQ(CountPixels(rgba, kSize, kSize, [](int, int, const Rgba& p) { return p.r != 255 || p.b != 255; }), 0);
   d.m_segments.clear();
   d.m_segmentCount = 2;
+}
+
+// With two segments arranged along the arch, the segments show the colours
+// of the error scale once a shape-error pass has published its volume; before
+// it (an empty error volume) they look as with the error display off.
+TEST_F(MainView, ArrangedSegmentsShowTheShapeErrorAfterAPass) {
+  CRZBasicFrameworkDoc& d = *s_doc;
+  std::string why;
+  ASSERT_TRUE(archscene::Prepare(d, why)) << why;
+  d.m_hqSliceCount = 256;
+  auto frame = [&](bool showError) {
+    d.m_bShowError = showError;
+    s_view->RenderScene();
+    return s_main->ReadRGBA();
+  };
+  const std::vector<uint8_t> plain = frame(false);
+  EXPECT_EQ(frame(true), plain) << "no error is painted yet";
+  {
+    // Errors of a few mm on a 40 mm scale: near its green middle.
+    std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
+    d.m_maxErrorThreshold = 40.0f;
+    ComputeShapeError(d);
+    d.m_maxErrorThreshold = 5.0f;
+  }
+  ASSERT_TRUE(d.m_bErrorVolumeChanged.load());
+  const std::vector<uint8_t> coloured = frame(true);
+  int green = 0, changed = 0;
+  for (size_t i = 0; i + 3 < coloured.size(); i += 4) {
+    if (std::memcmp(&coloured[i], &plain[i], 3) == 0) continue;
+    ++changed;
+    green += coloured[i + 1] > coloured[i] && coloured[i + 1] > coloured[i + 2];
+  }
+  EXPECT_GT(changed, 50);
+  EXPECT_GT(green, changed / 2);
+
+  std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
+  d.ResetSegments();
+  d.m_bSegmentsArranged = false;
+  d.m_bShowError = true;
+  d.m_mandiblePlane.m_bDefined = false;
+  d.m_mandiblePlane.m_points.clear();
 }
 
 TEST(VesselPathOnMandible, KeepsThePartBetweenTheSegmentEndPlanes) {
