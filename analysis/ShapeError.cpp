@@ -274,6 +274,21 @@ bool ComputeAreas(CRZBasicFrameworkDoc& doc) {
   return true;
 }
 
+void ClearErrorWork(CRZBasicFrameworkDoc& doc) {
+  const int64_t voxels = doc.m_pFibulaVolume->VoxelCount();
+  std::memset(doc.m_fibulaErrorVolumeWork.Data(), 0, static_cast<size_t>(2 * voxels));
+  std::memset(doc.m_fibulaErrorMaskWork.Data(), 0, static_cast<size_t>(voxels));
+}
+
+bool PublishErrorWork(CRZBasicFrameworkDoc& doc) {
+  const int64_t voxels = doc.m_pFibulaVolume->VoxelCount();
+  const size_t bytes = static_cast<size_t>(2 * voxels);
+  if (std::memcmp(doc.m_fibulaErrorVolumeWork.Data(), doc.m_fibulaErrorVolume.Data(), bytes) == 0) return false;
+  std::memcpy(doc.m_fibulaErrorVolume.Data(), doc.m_fibulaErrorVolumeWork.Data(), bytes);
+  std::memcpy(doc.m_fibulaErrorMask.Data(), doc.m_fibulaErrorMaskWork.Data(), static_cast<size_t>(voxels));
+  return true;
+}
+
 void ComputeShapeError(CRZBasicFrameworkDoc& doc) {
   ShapeAnalyzer& a = doc.m_analyzer;
   SegmentScanData& scan = a.m_scan;
@@ -282,8 +297,7 @@ void ComputeShapeError(CRZBasicFrameworkDoc& doc) {
   const int64_t voxels = doc.m_pFibulaVolume->VoxelCount();
   if (!HasErrorVolumes(doc, voxels)) return;
 
-  std::memset(doc.m_fibulaErrorVolumeWork.Data(), 0, static_cast<size_t>(2 * voxels));
-  std::memset(doc.m_fibulaErrorMaskWork.Data(), 0, static_cast<size_t>(voxels));
+  ClearErrorWork(doc);
   const size_t cells = static_cast<size_t>(scan.m_gridWidth) * static_cast<size_t>(std::max(0, scan.m_gridHeight));
   std::memset(scan.m_pReconHits.get(), 0xFF, cells * sizeof(cuVector3f));
   std::fill_n(scan.m_pSegmentIndex.get(), cells, -1);
@@ -304,12 +318,7 @@ void ComputeShapeError(CRZBasicFrameworkDoc& doc) {
   PaintErrorVolume(doc);
   ComputeAreas(doc);
 
-  if (std::memcmp(doc.m_fibulaErrorVolumeWork.Data(), doc.m_fibulaErrorVolume.Data(),
-                  static_cast<size_t>(2 * voxels)) != 0) {
-    std::memcpy(doc.m_fibulaErrorVolume.Data(), doc.m_fibulaErrorVolumeWork.Data(), static_cast<size_t>(2 * voxels));
-    std::memcpy(doc.m_fibulaErrorMask.Data(), doc.m_fibulaErrorMaskWork.Data(), static_cast<size_t>(voxels));
-    doc.m_bErrorVolumeChanged = true;
-  }
+  if (PublishErrorWork(doc)) doc.m_bErrorVolumeChanged = true;
   doc.m_analysisReport.clear();
   ScoreAutoSearch(doc);
   doc.MarkViewChanged();

@@ -46,3 +46,10 @@ bool ComputeAreas(CRZBasicFrameworkDoc& doc);
 // -threshold and beyond. A threshold that is not above 0 gives the end of
 // the scale on the error's side (32767 for 0).
 uint16_t EncodeShapeError(float error, float threshold);
+
+// The pass's fixed memory work on the fibula grid: clearing
+// the working error volume and mask, and publishing them (comparison, and
+// the copies when they differ). True when it published. Both need the
+// fibula volume and error volumes of its size (as ComputeShapeError checks).
+void ClearErrorWork(CRZBasicFrameworkDoc& doc);
+bool PublishErrorWork(CRZBasicFrameworkDoc& doc);

@@ -1,5 +1,6 @@
 #include "analysis/SurfPosCasting.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -8,6 +9,15 @@
 #include "analysis/RayRuntime.h"
 
 namespace {
+
+std::atomic<int64_t> g_rays{0};
+std::atomic<int64_t> g_samples{0};
+
+// Adds one row's rays and march steps to the totals.
+void CountRow(int rays, int64_t samples) {
+  g_rays.fetch_add(rays, std::memory_order_relaxed);
+  g_samples.fetch_add(samples, std::memory_order_relaxed);
+}
 
 void FillMisses(cuVector3f* out, int W, int H) {
   if (!out || W < 1 || H < 1) return;
@@ -70,8 +80,13 @@ bool GetSurfPosFace2(const short* voxels, const unsigned char* lut, const cuVect
   const float* dm = dev.Upload(matrix, 16 * sizeof(float));
   cuVector3f* dout = static_cast<cuVector3f*>(dev.Alloc(sizeof(cuVector3f) * static_cast<size_t>(W) * H));
   const bool ok = dc && dm && dout && RunGrid(W, H, dout, out, [&](int y) {
-                    for (int x = 0; x < W; ++x)
-                      SurfPosFace2Cell(voxels, lut, dc, left, right, W, H, param, dout, noTransform, dm, x, y);
+                    int64_t samples = 0;
+                    for (int x = 0; x < W; ++x) {
+                      int steps = 0;
+                      SurfPosFace2Cell(voxels, lut, dc, left, right, W, H, param, dout, noTransform, dm, x, y, &steps);
+                      samples += steps;
+                    }
+                    CountRow(W, samples);
                   });
   if (!ok) FillMisses(out, W, H);
   return ok;
@@ -90,11 +105,20 @@ bool GetSurfPosFace3(const short* voxels, const unsigned char* lut, const cuVect
   const float* dm = dev.Upload(matrix, 16 * sizeof(float));
   cuVector3f* dout = static_cast<cuVector3f*>(dev.Alloc(sizeof(cuVector3f) * static_cast<size_t>(W) * H));
   const bool ok = dorg && ddir && dm && dout && RunGrid(W, H, dout, out, [&](int y) {
-                    for (int x = 0; x < W; ++x)
-                      SurfPosFace3Cell(voxels, lut, dorg, ddir, rowStep, W, param, dout, noTransform, dm, x, y);
+                    int64_t samples = 0;
+                    for (int x = 0; x < W; ++x) {
+                      int steps = 0;
+                      SurfPosFace3Cell(voxels, lut, dorg, ddir, rowStep, W, param, dout, noTransform, dm, x, y, &steps);
+                      samples += steps;
+                    }
+                    CountRow(W, samples);
                   });
   if (!ok) FillMisses(out, W, H);
   return ok;
+}
+
+SurfPosTotals SurfPosCounts() {
+  return SurfPosTotals{g_rays.load(std::memory_order_relaxed), g_samples.load(std::memory_order_relaxed)};
 }
 
 projectionParam MakeProjectionParam(const CTVolume& volume, float boxScale, float mandibleMaxExtent,

@@ -15,6 +15,8 @@
 // (w = -1), so that nothing stale is ever taken for a hit.
 #pragma once
 
+#include <cstdint>
+
 #include "analysis/kernels/SurfPosKernels.h"
 #include "core/CTVolume.h"
 #include "core/Matrix4x4.h"
@@ -25,6 +27,14 @@ bool GetSurfPosFace2(const short* voxels, const unsigned char* lut, const cuVect
 bool GetSurfPosFace3(const short* voxels, const unsigned char* lut, const cuVector3f* origins,
                      const cuVector3f* directions, cuVector3f rowStep, int W, int H, const projectionParam& param,
                      cuVector3f* out, int noTransform, const float matrix[16]);
+
+// Rays cast and march steps taken by both casts since the start of the
+// process (throughput figures of the benchmarks).
+struct SurfPosTotals {
+  int64_t rays;
+  int64_t samples;
+};
+SurfPosTotals SurfPosCounts();
 
 // Parameters for rays in volume: resolution 256, the given box scale, the
 // volume's counts and normalised extents, the two largest extents (mm).

@@ -67,10 +67,13 @@ SURFPOS_HD inline bool SurfPosOutside(float px, float py, float pz, const float 
 // sample position and its voxel index. A ray that leaves the box gets the
 // exit marker in x, y, z (w untouched); false then and when the steps run
 // out. A zero or non-finite direction, a non-finite origin or an empty
-// volume is a miss without a single sample.
+// volume is a miss without a single sample. steps, when not null, receives
+// the number of steps taken (for throughput figures).
 SURFPOS_HD inline bool getFacePos(const short* voxels, const unsigned char* lut, cuVector3f origin,
-                                  cuVector3f direction, projectionParam param, cuVector3f& result, int unused) {
+                                  cuVector3f direction, projectionParam param, cuVector3f& result, int unused,
+                                  int* steps = 0) {
   (void)unused;
+  if (steps) *steps = 0;
   const float len = sqrtf(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
   if (!(len > 0.0f) || !SurfPosFinite(len) || !SurfPosFinite(origin.x) || !SurfPosFinite(origin.y) ||
       !SurfPosFinite(origin.z))
@@ -85,7 +88,8 @@ SURFPOS_HD inline bool getFacePos(const short* voxels, const unsigned char* lut,
   float px = origin.x + 0.5f * dx, py = origin.y + 0.5f * dy, pz = origin.z + 0.5f * dz;
 
   const int entrySteps = 200 * param.resolution;
-  for (int k = 0; k < entrySteps && SurfPosOutside(px, py, pz, h); ++k) {
+  int entered = 0;
+  for (; entered < entrySteps && SurfPosOutside(px, py, pz, h); ++entered) {
     px += sx;
     py += sy;
     pz += sz;
@@ -93,6 +97,7 @@ SURFPOS_HD inline bool getFacePos(const short* voxels, const unsigned char* lut,
   float sum = 0.0f;
   const int marchSteps = 32 * param.resolution;
   for (int k = 0; k < marchSteps; ++k) {
+    if (steps) *steps = entered + k;
     if (SurfPosOutside(px, py, pz, h)) {
       result.x = SURFPOS_EXIT_COORD;
       result.y = SURFPOS_EXIT_COORD;
@@ -111,6 +116,7 @@ SURFPOS_HD inline bool getFacePos(const short* voxels, const unsigned char* lut,
     if (entry > SURFPOS_LUT_ENTRIES - 1) entry = SURFPOS_LUT_ENTRIES - 1;
     sum += (float)lut[4 * entry + 3] / 255.0f;
     if (sum > 1.0f) {
+      if (steps) *steps = entered + k + 1;
       result.x = px;
       result.y = py;
       result.z = pz;
@@ -146,10 +152,10 @@ SURFPOS_HD inline cuVector3f SurfPosNormalize(cuVector3f d) {
 // The result of one ray, the miss unless it hit, transformed when asked.
 SURFPOS_HD inline cuVector3f SurfPosCast(const short* voxels, const unsigned char* lut, cuVector3f origin,
                                          cuVector3f direction, projectionParam param, int noTransform,
-                                         const float* matrix) {
+                                         const float* matrix, int* steps) {
   cuVector3f r = SurfPosMiss();
   cuVector3f hit = r;
-  if (getFacePos(voxels, lut, origin, direction, param, hit, 0)) r = hit;
+  if (getFacePos(voxels, lut, origin, direction, param, hit, 0, steps)) r = hit;
   if (noTransform == 0) SurfPosTransform(matrix, r);
   return r;
 }
@@ -160,7 +166,8 @@ SURFPOS_HD inline cuVector3f SurfPosCast(const short* voxels, const unsigned cha
 // column or one row wide takes the first column's or row's parameter.
 SURFPOS_HD inline void SurfPosFace2Cell(const short* voxels, const unsigned char* lut, const cuVector3f* corners,
                                         cuVector3f left, cuVector3f right, int W, int H, projectionParam param,
-                                        cuVector3f* out, int noTransform, const float* matrix, int x, int y) {
+                                        cuVector3f* out, int noTransform, const float* matrix, int x, int y,
+                                        int* steps = 0) {
   const float u = W > 1 ? (float)x / (float)(W - 1) : 0.0f;
   const float v = H > 1 ? 1.0f - (float)y / (float)(H - 1) : 1.0f;
   cuVector3f d;
@@ -175,17 +182,18 @@ SURFPOS_HD inline void SurfPosFace2Cell(const short* voxels, const unsigned char
   o.y = (1.0f - u) * (v * c0.y + (1.0f - v) * c2.y) + u * (v * c1.y + (1.0f - v) * c3.y);
   o.z = (1.0f - u) * (v * c0.z + (1.0f - v) * c2.z) + u * (v * c1.z + (1.0f - v) * c3.z);
   o.w = 0;
-  out[y * W + x] = SurfPosCast(voxels, lut, o, d, param, noTransform, matrix);
+  out[y * W + x] = SurfPosCast(voxels, lut, o, d, param, noTransform, matrix, steps);
 }
 
 // Cell (row y, column x): origin = origins[x] + y * rowStep, direction
 // directions[x] (normalised by the march).
 SURFPOS_HD inline void SurfPosFace3Cell(const short* voxels, const unsigned char* lut, const cuVector3f* origins,
                                         const cuVector3f* directions, cuVector3f rowStep, int W, projectionParam param,
-                                        cuVector3f* out, int noTransform, const float* matrix, int x, int y) {
+                                        cuVector3f* out, int noTransform, const float* matrix, int x, int y,
+                                        int* steps = 0) {
   cuVector3f o = origins[x];
   o.x += (float)y * rowStep.x;
   o.y += (float)y * rowStep.y;
   o.z += (float)y * rowStep.z;
-  out[y * W + x] = SurfPosCast(voxels, lut, o, SurfPosNormalize(directions[x]), param, noTransform, matrix);
+  out[y * W + x] = SurfPosCast(voxels, lut, o, SurfPosNormalize(directions[x]), param, noTransform, matrix, steps);
 }
