@@ -94,6 +94,7 @@ void ComputeLowerBorderCurve(CRZBasicFrameworkDoc& doc) {
   }
   SmoothCurve(a.m_borderCurve);
   a.m_curveSamples.clear();
+  doc.MarkViewChanged();
   if (a.m_borderCurve.size() < 2) return; // no direction to give the first normal: not ready
   const float w = ReadSamplingLength() / doc.m_pMandibleVolume->m_maxExtent;
   ResampleCurve(a.m_borderCurve, plane.m_normal, doc.m_mandibleBoxCentre, w, a.m_curveSamples);
