@@ -44,6 +44,16 @@ DemoAnalysis& Demo() {
 
 double MinOf(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
+// Rays and march samples per second of the casts made since before.
+void SetRayRates(benchmark::State& state, const SurfPosTotals& before) {
+  const SurfPosTotals after = SurfPosCounts();
+  state.counters["rays/s"] =
+      benchmark::Counter(static_cast<double>(after.rays - before.rays), benchmark::Counter::kIsRate);
+  state.counters["samples/s"] =
+      benchmark::Counter(static_cast<double>(after.samples - before.samples), benchmark::Counter::kIsRate);
+  state.counters["rays"] = static_cast<double>(after.rays - before.rays) / static_cast<double>(state.iterations());
+}
+
 void BM_ShapeErrorPass(benchmark::State& state) {
   CRZBasicFrameworkDoc& d = *Demo().doc;
   const SurfPosTotals before = SurfPosCounts();
@@ -51,12 +61,7 @@ void BM_ShapeErrorPass(benchmark::State& state) {
     std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
     ComputeShapeError(d);
   }
-  const SurfPosTotals after = SurfPosCounts();
-  state.counters["rays/s"] =
-      benchmark::Counter(static_cast<double>(after.rays - before.rays), benchmark::Counter::kIsRate);
-  state.counters["samples/s"] =
-      benchmark::Counter(static_cast<double>(after.samples - before.samples), benchmark::Counter::kIsRate);
-  state.counters["rays"] = static_cast<double>(after.rays - before.rays) / static_cast<double>(state.iterations());
+  SetRayRates(state, before);
   state.counters["threads"] = ParallelThreadCount();
 }
 BENCHMARK(BM_ShapeErrorPass)
@@ -89,11 +94,7 @@ void BM_PreopSurfacePass(benchmark::State& state) {
     std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
     ComputePreopSurface(d);
   }
-  const SurfPosTotals after = SurfPosCounts();
-  state.counters["rays/s"] =
-      benchmark::Counter(static_cast<double>(after.rays - before.rays), benchmark::Counter::kIsRate);
-  state.counters["samples/s"] =
-      benchmark::Counter(static_cast<double>(after.samples - before.samples), benchmark::Counter::kIsRate);
+  SetRayRates(state, before);
 }
 BENCHMARK(BM_PreopSurfacePass)
     ->Unit(benchmark::kMillisecond)
