@@ -1,5 +1,7 @@
 #include "app/CRZBasicFrameworkApp.h"
 
+#include "analysis/AnalysisEngine.h"
+
 #include <vector>
 
 #include <wx/log.h>
@@ -57,6 +59,8 @@ bool CRZBasicFrameworkApp::OnInit() {
   // OpenGL entry points are looked up there.
   UseGLXProcLookup();
   SetFatalMessageHandler(&ShowFatalGLMessage);
+
+  InstallAnalysis();
 
   // The shell's new document: the document, then the frame with its panes,
   // then the panes' initial updates (which start the timers).

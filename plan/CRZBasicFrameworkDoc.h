@@ -262,7 +262,10 @@ public:
   double m_projectionMatrix[16] = {};
   ShapeAnalyzer m_analyzer{this};
   MeasureTool m_measureTool{this};
-  std::atomic<int64_t> m_lastEditTime{0};  // performance-counter ticks
+  std::atomic<int64_t> m_lastEditTime{0}; // performance-counter ticks
+  // Counter value at the start of the last finished shape-error pass: an
+  // edit stamped before it has been analysed.
+  std::atomic<int64_t> m_lastPassStartTime{0};
   std::atomic<int64_t> m_perfFrequency{0}; // ticks per second
   int m_hqSliceCount = DEFAULT_HQ_SLICES;
   int m_hsSliceCount = DEFAULT_HS_SLICES;
@@ -280,7 +283,7 @@ public:
   BufferHolder m_fibulaErrorVolumeWork; // int16, painted by the shape-error pass
   BufferHolder m_fibulaErrorMask;       // uint8 per fibula voxel, published
   BufferHolder m_fibulaErrorMaskWork;   // uint8, painted by the pass
-  bool m_bErrorVolumeChanged = false;
+  std::atomic<bool> m_bErrorVolumeChanged{false};
   int m_useErrorMask = 1;
   bool m_bWheelMovesSegmentEnd = false;
   float m_maxErrorThreshold = 5.0f; // mm

@@ -167,14 +167,17 @@ bool OpenGLView::RenderScene() {
   SetUniform1i("flag", FLAG_SURFACE);
 
   // 4. Cursor; the worker's refresh request is withdrawn one second after
-  // the last edit.
+  // the last edit, once a shape-error pass has seen that edit (a pass that
+  // started after it has finished), so that the last edit is never left
+  // unanalysed.
   if (d.m_bMainPickValid) DrawCursorSphere(d.m_mainPickPoint);
   if (d.m_bErrorRefreshPending) {
     const int64_t ticksPerMs = d.m_perfFrequency.load() / 1000;
     // Without a frequency there is no time to measure.
     if (ticksPerMs > 0) {
-      const int64_t elapsed = (m_counter() - d.m_lastEditTime.load()) / ticksPerMs;
-      if (elapsed >= 1000) d.m_bErrorRefreshPending = false;
+      const int64_t edit = d.m_lastEditTime.load();
+      const int64_t elapsed = (m_counter() - edit) / ticksPerMs;
+      if (elapsed >= 1000 && d.m_lastPassStartTime.load() > edit) d.m_bErrorRefreshPending = false;
     }
   }
 

@@ -2,15 +2,20 @@
 // views' case graphics on two sharing off-screen contexts: its viewport and
 // trackball on resizes, the camera, the slice budget, the interleaved
 // slicing of arranged segments, the withdrawal of the refresh request, the
-// pick, and the vessel path carried onto the mandible.
+// pick, the vessel path carried onto the mandible, and the shape-error
+// colours of arranged segments.
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "FakeUserInterface.h"
+#include "analysis/ArchScene.h"
+#include "analysis/ShapeError.h"
 #include "plan/CRZBasicFrameworkDoc.h"
 #include "plan/TinyCaseTree.h"
 #include "render/GLCaseGraphics.h"
@@ -217,16 +222,28 @@ TEST_F(MainView, SliceBudgetDropsWhileAnyButtonDragsInEitherView) {
   }
 }
 
+// ... and only once a shape-error pass that started after the edit has
+// finished: the last edit is always analysed.
 TEST_F(MainView, RefreshRequestIsWithdrawnOneSecondAfterTheLastEdit) {
   s_view->SetCounterSource(&FakeCounter);
   s_doc->m_perfFrequency = 1'000'000;
   s_doc->m_lastEditTime = 5'000'000;
-  for (auto [now, pending] : {std::pair<int64_t, bool>{5'999'999, true}, {6'000'000, false}}) {
-    g_fakeCounter = now;
+  struct Case {
+    int64_t now, passStart;
+    bool pending;
+  } cases[] = {{5'999'999, 5'000'001, true},
+               {6'000'000, 5'000'001, false},
+               {9'000'000, 5'000'000, true},
+               {9'000'000, 4'000'000, true}};
+  for (const Case& c : cases) {
+    g_fakeCounter = c.now;
+    s_doc->m_lastPassStartTime = c.passStart;
     s_doc->m_bErrorRefreshPending = true;
     s_view->RenderScene();
-    EXPECT_EQ(s_doc->m_bErrorRefreshPending.load(), pending) << now;
+    EXPECT_EQ(s_doc->m_bErrorRefreshPending.load(), c.pending) << c.now << " " << c.passStart;
   }
+  s_doc->m_lastPassStartTime = 0;
+  s_doc->m_bErrorRefreshPending = false;
 }
 
 // The interleaved slicing gives model m of K the planes m, m + K, ...: with
@@ -260,6 +277,47 @@ TEST_F(MainView, ArrangedSegmentsSliceTheMandibleWithTwoOrThreeSegmentModels) {
   EXPECT_EQ(CountPixels(rgba, kSize, kSize, [](int, int, const Rgba& p) { return p.r != 255 || p.b != 255; }), 0);
   d.m_segments.clear();
   d.m_segmentCount = 2;
+}
+
+// With two segments arranged along the arch, the segments show the colours
+// of the error scale once a shape-error pass has published its volume; before
+// it (an empty error volume) they look as with the error display off.
+TEST_F(MainView, ArrangedSegmentsShowTheShapeErrorAfterAPass) {
+  CRZBasicFrameworkDoc& d = *s_doc;
+  std::string why;
+  ASSERT_TRUE(archscene::Prepare(d, why)) << why;
+  d.m_hqSliceCount = 256;
+  auto frame = [&](bool showError) {
+    d.m_bShowError = showError;
+    s_view->RenderScene();
+    return s_main->ReadRGBA();
+  };
+  const std::vector<uint8_t> plain = frame(false);
+  EXPECT_EQ(frame(true), plain) << "no error is painted yet";
+  {
+    // Errors of a few mm on a 40 mm scale: near its green middle.
+    std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
+    d.m_maxErrorThreshold = 40.0f;
+    ComputeShapeError(d);
+    d.m_maxErrorThreshold = 5.0f;
+  }
+  ASSERT_TRUE(d.m_bErrorVolumeChanged.load());
+  const std::vector<uint8_t> coloured = frame(true);
+  int green = 0, changed = 0;
+  for (size_t i = 0; i + 3 < coloured.size(); i += 4) {
+    if (std::memcmp(&coloured[i], &plain[i], 3) == 0) continue;
+    ++changed;
+    green += coloured[i + 1] > coloured[i] && coloured[i + 1] > coloured[i + 2];
+  }
+  EXPECT_GT(changed, 50);
+  EXPECT_GT(green, changed / 2);
+
+  std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
+  d.ResetSegments();
+  d.m_bSegmentsArranged = false;
+  d.m_bShowError = true;
+  d.m_mandiblePlane.m_bDefined = false;
+  d.m_mandiblePlane.m_points.clear();
 }
 
 TEST(VesselPathOnMandible, KeepsThePartBetweenTheSegmentEndPlanes) {

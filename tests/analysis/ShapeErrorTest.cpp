@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "ArchScene.h"
+#include "BarCase.h"
+#include "plan/TinyCaseDocument.h"
+#include "analysis/PreopSurface.h"
+#include "analysis/ScanAreas.h"
+#include "analysis/ShapeError.h"
+
+using namespace barcase;
+
+namespace {
+
+class Bar : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { s_doc = MakeBarDocument(); }
+  static void TearDownTestSuite() { s_doc.reset(); }
+  static inline std::unique_ptr<CRZBasicFrameworkDoc> s_doc;
+};
+
+int64_t Cell(int x, int y) { return x + int64_t{y} * SAMPLES; }
+
+} // namespace
+
+// The band of 20 mm keeps rows 0 to 20 of the 61; every kept hit lies on the
+// bar's face. Cut area: blocks of rows 0 to 18 and columns 0 to 30, 1 mm^2
+// each. A second pass with a shorter band keeps fewer rows but m_maxRow
+// stays.
+TEST_F(Bar, PreopSurfaceKeepsTheBandOnTheFace) {
+  CRZBasicFrameworkDoc& d = *s_doc;
+  ComputePreopSurface(d);
+  const SegmentScanData& s = d.m_analyzer.m_scan;
+  ASSERT_EQ(s.m_gridWidth, SAMPLES);
+  ASSERT_EQ(s.m_gridHeight, 61);
+  EXPECT_EQ(s.m_maxRow, 20);
+  EXPECT_TRUE(d.m_analyzer.m_bSurfaceDone);
+  int kept = 0;
+  for (int y = 0; y < 61; ++y)
+    for (int x = 0; x < SAMPLES; ++x) {
+      const cuVector3f& h = s.m_pHits[Cell(x, y)];
+      EXPECT_EQ(h.y, FACE_Y);
+      EXPECT_EQ(h.z, PLANE_Z + static_cast<float>(y) / 128.0f);
+      kept += s.m_pKeptMask[Cell(x, y)];
+      EXPECT_EQ(s.m_pKeptMask[Cell(x, y)], y <= 20 ? 1 : 0) << x << " " << y;
+    }
+  EXPECT_EQ(kept, SAMPLES * 21);
+  EXPECT_FLOAT_EQ(s.m_cutArea, 19.0f * 31.0f);
+
+  d.m_mandiblePlane.m_scanRange = 10.0f;
+  ComputePreopSurface(d);
+  EXPECT_EQ(s.m_maxRow, 20);
+  EXPECT_EQ(s.m_pKeptMask[Cell(3, 11)], 0) << "no stale cell above the new band";
+  EXPECT_EQ(s.m_pKeptMask[Cell(3, 10)], 1);
+  d.m_mandiblePlane.m_scanRange = 20.0f;
+  ComputePreopSurface(d);
+}
+
+// Errors in mm: identity gives 0 everywhere; segment 1 moved 2 mm outwards
+// lies 2 mm inside the pre-operative surface on its cells (-2.000, painted
+// 45874), segment 0 keeps 0 (painted 32767); moved beyond the 20 mm limit no
+// cell is valid and every statistic is 0.
+TEST_F(Bar, ShapeErrorOfShiftedSegments) {
+  CRZBasicFrameworkDoc& d = *s_doc;
+  ComputePreopSurface(d);
+  const SegmentScanData& s = d.m_analyzer.m_scan;
+  const uint16_t* painted = d.m_fibulaErrorVolume.As<uint16_t>();
+  const uint8_t* mask = d.m_fibulaErrorMask.As<uint8_t>();
+
+  ShiftSegment(d, 0, 0.0f);
+  ShiftSegment(d, 1, 0.0f);
+  ComputeShapeError(d);
+  EXPECT_TRUE(d.m_bErrorVolumeChanged.load());
+  EXPECT_EQ(d.m_segmentScans[0].m_firstColumn, 0);
+  EXPECT_EQ(d.m_segmentScans[0].m_lastColumn, 16);
+  EXPECT_EQ(d.m_segmentScans[1].m_firstColumn, 16);
+  EXPECT_EQ(d.m_segmentScans[1].m_lastColumn, 32);
+  EXPECT_EQ(d.m_segmentScans[1].m_gridHeight, 21);
+  EXPECT_EQ(d.m_segments[1].m_outward, Vector3f(0.0f, -1.0f, 0.0f));
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < SAMPLES; ++x) {
+      ASSERT_EQ(s.m_pValidMask[Cell(x, y)], 1);
+      EXPECT_EQ(s.m_pError[Cell(x, y)], 0.0f);
+      EXPECT_EQ(s.m_pSegmentIndex[Cell(x, y)], x <= 16 ? 0 : 1);
+    }
+  EXPECT_EQ(s.m_pValidMask[Cell(0, 20)], 0) << "the top kept row has no error";
+  EXPECT_EQ(s.m_meanError, 0.0f);
+  const int32_t voxel = s.m_pReconHits[Cell(5, 5)].w;
+  ASSERT_GE(voxel, 0);
+  EXPECT_EQ(painted[voxel], 32767);
+  EXPECT_EQ(mask[voxel], 255);
+  EXPECT_FLOAT_EQ(s.m_reconArea, 19.0f * 32.0f);
+  EXPECT_FLOAT_EQ(s.m_reconSurfaceArea, 19.0f * 32.0f);
+
+  // The same result again publishes nothing new.
+  d.m_bErrorVolumeChanged = false;
+  ComputeShapeError(d);
+  EXPECT_FALSE(d.m_bErrorVolumeChanged.load());
+
+  ShiftSegment(d, 1, -2.0f);
+  ComputeShapeError(d);
+  EXPECT_TRUE(d.m_bErrorVolumeChanged.load());
+  for (int y = 0; y < 20; ++y)
+    for (int x = 17; x < SAMPLES; ++x) ASSERT_EQ(s.m_pError[Cell(x, y)], -2.0f) << x << " " << y;
+  EXPECT_EQ(painted[s.m_pReconHits[Cell(25, 5)].w], 45874);
+  EXPECT_EQ(painted[s.m_pReconHits[Cell(5, 5)].w], 32767);
+  const SegmentScanData& s0 = d.m_segmentScans[0];
+  const SegmentScanData& s1 = d.m_segmentScans[1];
+  EXPECT_EQ(s1.m_meanError, 2.0f);
+  EXPECT_EQ(s1.m_maxAbsError, 2.0f);
+  EXPECT_EQ(s1.m_minError, -2.0f);
+  EXPECT_EQ(s1.m_maxError, 0.0f);
+  EXPECT_EQ(s0.m_meanError, 0.0f);
+  EXPECT_FLOAT_EQ(s.m_meanError, 2.0f * 320.0f / 660.0f);
+  EXPECT_EQ(s.m_minError, -2.0f);
+  EXPECT_FLOAT_EQ(s.m_reconArea, 19.0f * 32.0f);
+
+  ShiftSegment(d, 0, -24.0f);
+  ShiftSegment(d, 1, -24.0f);
+  ComputeShapeError(d);
+  for (int y = 0; y < 21; ++y)
+    for (int x = 0; x < SAMPLES; ++x) ASSERT_EQ(s.m_pValidMask[Cell(x, y)], 0);
+  for (const SegmentScanData* r : {&s, &s0, &s1}) {
+    EXPECT_EQ(r->m_meanError, 0.0f);
+    EXPECT_EQ(r->m_maxAbsError, 0.0f);
+    EXPECT_EQ(r->m_minError, 0.0f);
+    EXPECT_EQ(r->m_maxError, 0.0f);
+  }
+  EXPECT_EQ(s.m_reconArea, 0.0f);
+  EXPECT_EQ(std::count(mask, mask + d.m_pFibulaVolume->VoxelCount(), 255), 0);
+  ShiftSegment(d, 0, 0.0f);
+  ShiftSegment(d, 1, 0.0f);
+}
+
+// A grid that would not fit the buffers (a tiny sampling length) keeps no
+// cell and casts nothing.
+TEST_F(Bar, GridRowsFollowTheSamplingLength) {
+  EXPECT_EQ(PreopGridRows(1.0f), 61);
+  EXPECT_EQ(PreopGridRows(0.5f), 121);
+  EXPECT_EQ(PreopGridRows(0.7f), 86);
+  EXPECT_EQ(PreopGridRows(7.0f), 9);
+  EXPECT_GT(PreopGridRows(1e-30f), SCAN_GRID_CELLS);
+}
+
+TEST(ShapeErrorEncoding, PaintedValues) {
+  const struct {
+    float error, threshold;
+    uint16_t value;
+  } cases[] = {{0, 5, 32767},  {2.5f, 5, 16383}, {-2.5f, 5, 49151}, {5, 5, 1},       {9, 5, 1},
+               {-5, 5, 65534}, {-9, 5, 65534},   {1, 0, 1},         {-1, -3, 65534}, {0, 0, 32767}};
+  for (const auto& c : cases)
+    EXPECT_EQ(EncodeShapeError(c.error, c.threshold), c.value) << c.error << " " << c.threshold;
+}
+
+TEST(ScanAreas, QuadAndMaskedBlocks) {
+  EXPECT_FLOAT_EQ(QuadArea({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}), 1.0f);
+  EXPECT_EQ(QuadArea({1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}), 0.0f);
+  const cuVector3f pts[4] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {1, 1, 0, 0}};
+  const uint8_t all[4] = {1, 1, 1, 1}, three[4] = {1, 1, 0, 1}, two[4] = {1, 0, 0, 1};
+  EXPECT_FLOAT_EQ(MaskedBlockArea(pts, all, 2, 0, 0), 1.0f);
+  EXPECT_FLOAT_EQ(MaskedBlockArea(pts, three, 2, 0, 0), 0.5f);
+  EXPECT_EQ(MaskedBlockArea(pts, two, 2, 0, 0), 0.0f);
+}
+
+// The generated tiny case with two segments arranged along the arch: the
+// reconstruction lies within a few millimetres of the pre-operative
+// surface, both segments supply cells, and the error volume is painted.
+TEST(ArchCase, TwoArrangedSegmentsHaveSmallErrors) {
+  TinyCaseDocument c;
+  ASSERT_TRUE(c.loaded);
+  CRZBasicFrameworkDoc& d = *c.doc;
+  std::string why;
+  ASSERT_TRUE(archscene::Prepare(d, why)) << why;
+  {
+    std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
+    ComputeShapeError(d);
+  }
+  const SegmentScanData& s = d.m_analyzer.m_scan;
+  EXPECT_GT(s.m_cutArea, 100.0f);
+  EXPECT_GT(s.m_reconArea, 0.3f * s.m_cutArea);
+  EXPECT_LE(s.m_reconArea, s.m_cutArea * 1.2f);
+  EXPECT_GT(s.m_meanError, 0.0f);
+  EXPECT_LT(s.m_meanError, 8.0f);
+  for (int seg = 0; seg < 2; ++seg) EXPECT_GT(d.m_segmentScans[seg].m_meanError, 0.0f) << seg;
+  EXPECT_TRUE(d.m_bErrorVolumeChanged.load());
+  const uint8_t* mask = d.m_fibulaErrorMask.As<uint8_t>();
+  EXPECT_GT(std::count(mask, mask + d.m_pFibulaVolume->VoxelCount(), 255), 100);
+}
