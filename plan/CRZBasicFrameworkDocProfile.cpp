@@ -13,6 +13,7 @@
 // their stored text when the two agree to well within the stored precision,
 // so save, reload and save write the same file.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -91,28 +92,39 @@ void KeepStored(Vector3f& value, const Vector3f& stored) {
 
 std::string FormatFloat3(float f) { return platform::FormatC("%.3f", static_cast<double>(f)); }
 
-// A list of points: its count under countKey, point k under keyFormat
-// formatted with k.
-void WritePointList(platform::IniFile& ini, const char* section, const char* countKey, const char* keyFormat,
+// prefix + k with at least `digits` digits ("%0*d"), without printf: a long
+// vessel path has tens of thousands of keys.
+std::string IndexedKey(const char* prefix, int digits, int k) {
+  char number[16];
+  const auto r = std::to_chars(number, number + sizeof number, k);
+  const int length = static_cast<int>(r.ptr - number);
+  std::string key(prefix);
+  if (length < digits) key.append(static_cast<size_t>(digits - length), '0');
+  key.append(number, r.ptr);
+  return key;
+}
+
+// A list of points: its count under countKey, point k under prefix + k with
+// `digits` digits.
+void WritePointList(platform::IniFile& ini, const char* section, const char* countKey, const char* prefix, int digits,
                     const std::vector<Vector3f>& points) {
   WriteIniInt(ini, section, countKey, static_cast<int>(points.size()));
   for (size_t k = 0; k < points.size(); ++k)
-    WriteIniVector(ini, section, platform::FormatC(keyFormat, static_cast<int>(k)), points[k]);
+    WriteIniVector(ini, section, IndexedKey(prefix, digits, static_cast<int>(k)), points[k]);
 }
 
 // The list WritePointList writes. A count that is negative or above cap
 // reads as none; a damaged point is left out, a missing one reads as the
 // origin.
 std::vector<Vector3f> ReadPointList(const platform::IniFile& ini, const char* section, const char* countKey,
-                                    const char* keyFormat, int cap) {
+                                    const char* prefix, int digits, int cap) {
   std::vector<Vector3f> points;
   const int count = ReadCount(ini, section, countKey, cap);
+  points.reserve(static_cast<size_t>(count));
   for (int k = 0; k < count; ++k) {
-    const std::string key = platform::FormatC(keyFormat, k);
-    if (IsDamaged(ini, section, key)) continue;
     Vector3f p;
-    ReadVector(ini, section, key, p);
-    points.push_back(p);
+    ReadIniVector(ini, section, IndexedKey(prefix, digits, k), p);
+    if (IsFinite(p)) points.push_back(p);
   }
   return points;
 }
@@ -142,7 +154,7 @@ bool CRZBasicFrameworkDoc::WriteProfile(const std::string& file) {
   if (!ini.Load(file)) return false; // never replace what could not be read
 
   const MandiblePlane& plane = m_mandiblePlane;
-  WritePointList(ini, kManPlane, "def_pts_num", "def_pts_%02d", plane.m_points);
+  WritePointList(ini, kManPlane, "def_pts_num", "def_pts_", 2, plane.m_points);
   WriteIniVector(ini, kManPlane, "plane_norm", plane.m_normal);
   WriteIniVector(ini, kManPlane, "plane_pt", plane.m_centre);
   ini.Set(kManPlane, "plane_range", FormatFloat3(plane.m_scanRange));
@@ -202,7 +214,7 @@ bool CRZBasicFrameworkDoc::WriteProfile(const std::string& file) {
     WriteIniVector(ini, kMeasure, platform::FormatC("length_%02d_p1", static_cast<int>(k)), labels[k].m_p1);
   }
 
-  WritePointList(ini, kVessel, "vessel_pt_num", "vessel_pt_%04d", m_vesselPath.m_pathPoints);
+  WritePointList(ini, kVessel, "vessel_pt_num", "vessel_pt_", 4, m_vesselPath.m_pathPoints);
 
   ini.Save(file); // a folder or file that refuses the write is not reported
   return true;
@@ -266,7 +278,7 @@ bool CRZBasicFrameworkDoc::ReadProfile(const std::string& file) {
 
   // Lower-border plane. The plane is clipped again, never refitted.
   MandiblePlane& plane = m_mandiblePlane;
-  plane.m_points = ReadPointList(ini, kManPlane, "def_pts_num", "def_pts_%02d", kMaxPickedPoints);
+  plane.m_points = ReadPointList(ini, kManPlane, "def_pts_num", "def_pts_", 2, kMaxPickedPoints);
   Vector3f normal = plane.m_normal, centre = plane.m_centre;
   ReadVector(ini, kManPlane, "plane_norm", normal);
   ReadVector(ini, kManPlane, "plane_pt", centre);
@@ -416,6 +428,6 @@ bool CRZBasicFrameworkDoc::ReadProfile(const std::string& file) {
   }
 
   m_vesselPath.m_pendingClicks.clear();
-  m_vesselPath.m_pathPoints = ReadPointList(ini, kVessel, "vessel_pt_num", "vessel_pt_%04d", kMaxVesselPoints);
+  m_vesselPath.m_pathPoints = ReadPointList(ini, kVessel, "vessel_pt_num", "vessel_pt_", 4, kMaxVesselPoints);
   return true;
 }
