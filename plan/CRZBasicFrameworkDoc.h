@@ -215,15 +215,21 @@ public:
   bool LoadProfile(const std::string& profilePath);
   // Writes the current plan to the profile (the ".ini" form of the path) in
   // one atomic replace. False for an empty path, and, with a warning shown
-  // once, for a profile that exists but could not be read (at load or now):
-  // such a file is never overwritten. Other write failures are not reported.
+  // once, for a profile that exists but could not be read at load: such a
+  // file is never overwritten. Any other failure returns false and shows one
+  // message naming the file and the reason (again only once the reason
+  // changes or a save has succeeded in between).
   bool SaveProfile(const std::string& profilePath);
   // Reads the plan from the INI file `file`; takes m_analysisLock (call with
-  // no lock held). Always true.
+  // no lock held). Always true. When something present had to be dropped or
+  // ignored, the file's bytes are kept for the first WriteProfile to it.
   bool ReadProfile(const std::string& file);
-  // Writes the plan into the INI file `file`, keeping its other keys; false
-  // when the existing file cannot be read (it is then left alone).
-  bool WriteProfile(const std::string& file);
+  // Writes the plan into the INI file `file`, keeping its other keys. Before
+  // the first overwrite of a file the reader could not use whole, writes the
+  // file as read to `file` + ".bak" and says so. False, with the reason in
+  // *reason, when the existing file cannot be read, the backup or the file
+  // cannot be written; the file is then left as it was.
+  bool WriteProfile(const std::string& file, std::string* reason = nullptr);
 
   // ---- Analysis worker ----
 
@@ -396,8 +402,11 @@ private:
   void RefuseUnreadableProfile(const std::string& file);
 
   PlacementSnapshot m_placementSnapshot;
-  std::string m_unreadableProfile; // ".ini" file that could not be read at load
-  std::string m_warnedProfile;     // file whose refusal was already shown
+  std::string m_unreadableProfile;   // ".ini" file that could not be read at load
+  std::string m_warnedProfile;       // file whose refusal was already shown
+  std::string m_reportedSaveFailure; // file and reason of the last failed save shown
+  std::string m_profileBackupFile;   // ".ini" file to keep as ".bak" before its first overwrite
+  std::string m_profileAsRead;       // its bytes as the reader found them
 
   CaseGraphics* m_pCaseGraphics;
   std::atomic<bool> m_bCaseLoaded{false};
