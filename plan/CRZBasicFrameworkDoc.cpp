@@ -120,11 +120,15 @@ CRZBasicFrameworkDoc::CRZBasicFrameworkDoc() : m_pCaseGraphics(&g_nullCaseGraphi
 }
 
 CRZBasicFrameworkDoc::~CRZBasicFrameworkDoc() {
+  SaveBeforeClose();
+  ReleaseCaseData();
+}
+
+void CRZBasicFrameworkDoc::SaveBeforeClose() {
   StopAnalysisWorker();
   // Only a loaded case has a profile to keep; an empty plan must never be
   // written over one.
   if (m_bCaseLoaded) SaveProfile(m_profilePath);
-  ReleaseCaseData();
 }
 
 void CRZBasicFrameworkDoc::SetCaseGraphics(CaseGraphics* graphics) {

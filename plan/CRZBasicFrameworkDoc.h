@@ -220,6 +220,11 @@ public:
   // message naming the file and the reason (again only once the reason
   // changes or a save has succeeded in between).
   bool SaveProfile(const std::string& profilePath);
+  // The save of closing, called by the shell before its window goes so that
+  // a failure is shown in front of it: stops the worker, then saves the
+  // profile when a case is loaded. The destructor saves again (a failure
+  // already shown is not shown twice).
+  void SaveBeforeClose();
   // Reads the plan from the INI file `file`; takes m_analysisLock (call with
   // no lock held). Always true. When something present had to be dropped or
   // ignored, the file's bytes are kept for the first WriteProfile to it.

@@ -2,6 +2,9 @@
 // trip on the tiny case, hostile files and a profile that cannot be read.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -647,4 +650,48 @@ TEST(Profile, DamagedProfilesReopenAsTheSamePlan) {
       EXPECT_TRUE(ui.messages.empty());
     }
   }
+}
+
+// A save that the file system refuses returns false and is reported once
+// with the file and the reason, however many commits follow; the old profile
+// stays as it was and no temporary file is left. The tests run as root, whom
+// a read-only folder does not stop: a file-size limit makes every write past
+// it fail (EFBIG) for root too, as a full disk would.
+TEST(Profile, FailedSaveIsReportedOnceAndKeepsTheOldFile) {
+  TinyCaseTree tree;
+  FakeUserInterface ui;
+  const std::string profile = tree.CaseFolder() + "profile.ini";
+  auto doc = std::make_unique<CRZBasicFrameworkDoc>();
+  ASSERT_TRUE(doc->LoadCase(tree.RawPath(), false));
+  doc->m_vesselPath.m_pathPoints = {{0.1f, 0.2f, 0.3f}};
+  ASSERT_TRUE(doc->SaveProfile(doc->m_profilePath));
+  const std::string old = ReadText(profile);
+  const auto before = tree.CaseFiles();
+
+  struct sigaction ignore {
+  }, previous{};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
+  rlimit limit{}, saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  limit = saved;
+  limit.rlim_cur = old.size() / 2;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  doc->m_vesselPath.m_pathPoints.assign(100, {0.5f, 0.5f, 0.5f});
+  bool results[3];
+  for (bool& r : results) r = doc->SaveProfile(doc->m_profilePath);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::sigaction(SIGXFSZ, &previous, nullptr);
+
+  EXPECT_FALSE(results[0] || results[1] || results[2]);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_NE(ui.messages[0].find(profile), std::string::npos);
+  EXPECT_NE(ui.messages[0].find(std::strerror(EFBIG)), std::string::npos);
+  EXPECT_EQ(ReadText(profile), old);
+  EXPECT_EQ(tree.CaseFiles(), before);
+
+  // Once saving works again the edits reach the file.
+  EXPECT_TRUE(doc->SaveProfile(doc->m_profilePath));
+  EXPECT_NE(ReadText(profile), old);
+  EXPECT_EQ(ui.messages.size(), 1u);
 }
