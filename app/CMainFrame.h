@@ -43,8 +43,7 @@ public:
   void StartViewTimers() { m_controller.StartViewTimers(); }
   void StopViewTimers() { m_controller.StopViewTimers(); }
   FrameController& Controller() { return m_controller; }
-  // Whether the frame controller takes the window as activated (the worker
-  // runs only then).
+  // Whether the frame controller last saw the window activated.
   bool IsFrameActivated() const { return m_controller.IsActive(); }
 
   // The frame's caption: product name, "ver" and the version.

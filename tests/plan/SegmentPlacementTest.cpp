@@ -278,8 +278,9 @@ TEST_F(TinyPlan, ArrangementOffTheFibulaIsRefused) {
 }
 
 // Committing before segments exist does nothing; two commits from a fresh
-// arrangement leave three entries in every history and the index at 2, and
-// save the profile each time.
+// arrangement leave three entries in the histories of the ends and of the
+// four cuts of two segments (the two unused cut histories are left alone),
+// the index at 2, and save the profile each time.
 TEST_F(TinyPlan, CommitPlanStep) {
   CRZBasicFrameworkDoc& d = Doc();
   const std::string profile = s_case->tree.CaseFolder() + "profile.ini";
@@ -293,6 +294,7 @@ TEST_F(TinyPlan, CommitPlanStep) {
 
   ASSERT_TRUE(Arrange({{0, 0, 0}, {0.1f, 0, 0}, {0.2f, 0, 0}}));
   ASSERT_TRUE(Update());
+  const size_t unused[2] = {d.m_cutMatrixHistory[4].size(), d.m_cutMatrixHistory[5].size()};
   Matrix4x4 turn;
   turn.SetRotation(10.0f, {0, 0, 1});
   {
@@ -305,7 +307,9 @@ TEST_F(TinyPlan, CommitPlanStep) {
   EXPECT_TRUE(fs::exists(profile));
   for (const FibulaSegment& s : d.m_segments)
     for (const SegmentPlane& e : s.m_endPlanes) EXPECT_EQ(e.m_matrixHistory.size(), 3u);
-  for (const auto& h : d.m_cutMatrixHistory) EXPECT_EQ(h.size(), 3u);
+  for (int j = 0; j < 4; ++j) EXPECT_EQ(d.m_cutMatrixHistory[j].size(), 3u);
+  EXPECT_EQ(d.m_cutMatrixHistory[4].size(), unused[0]);
+  EXPECT_EQ(d.m_cutMatrixHistory[5].size(), unused[1]);
   EXPECT_EQ(d.m_segments[0].m_endPlanes[0].m_matrixHistory[2], turn);
   EXPECT_EQ(d.CutHistoryEntry(5), Matrix4x4());
 }
