@@ -240,11 +240,14 @@ public:
 
   // Starts the worker when none exists: sets m_bWorkerRun and runs
   // AnalysisThreadProc on a new thread. A thread that cannot be started
-  // leaves m_pWorkerThread null (the next start tries again).
+  // leaves m_pWorkerThread null and m_bWorkerRun cleared (the next start
+  // tries again).
   void StartAnalysisWorker();
-  // Clears m_bWorkerRun, waits for the worker to return and forgets it. The
-  // caller must not hold m_analysisLock (the worker may be waiting for it).
-  void StopAnalysisWorker();
+  // Clears m_bWorkerRun, waits for the worker to return and forgets it; true
+  // then (and when no worker ran). The caller must not hold m_analysisLock
+  // (the worker may be waiting for it): called with it held, it only clears
+  // the flag and returns false, and the worker is joined by a later stop.
+  bool StopAnalysisWorker();
 
   // ---- Members: the shared state ----
 
@@ -264,15 +267,15 @@ public:
   int m_bCuttingPlaneAdjust = 0;
   SegmentScanData m_segmentScans[SEGMENT_SLOTS];
   SegmentScanData m_spanScans[SEGMENT_SLOTS];
-  std::unique_ptr<std::thread> m_pWorkerThread; // null when no worker runs
+  std::unique_ptr<std::jthread> m_pWorkerThread; // null when no worker runs
   std::atomic<bool> m_bWorkerRun{false};
   Matrix4x4 m_segmentMatrices[SEGMENT_SLOTS];
   Matrix4x4 m_segmentInverseMatrices[SEGMENT_SLOTS];
-  BufferHolder m_fibulaErrorVolume;     // int16 per fibula voxel, published
-  BufferHolder m_fibulaErrorVolumeWork; // int16, painted by the shape-error pass
-  BufferHolder m_fibulaErrorMask;       // uint8 per fibula voxel, published
-  BufferHolder m_fibulaErrorMaskWork;   // uint8, painted by the pass
-  bool m_bErrorVolumeChanged = false;
+  BufferHolder m_fibulaErrorVolume;               // int16 per fibula voxel, published
+  BufferHolder m_fibulaErrorVolumeWork;           // int16, painted by the shape-error pass
+  BufferHolder m_fibulaErrorMask;                 // uint8 per fibula voxel, published
+  BufferHolder m_fibulaErrorMaskWork;             // uint8, painted by the pass
+  std::atomic<bool> m_bErrorVolumeChanged{false}; // set by the worker, read by the main view
   int m_useErrorMask = 1;
   bool m_bWheelMovesSegmentEnd = false;
   float m_maxErrorThreshold = 5.0f; // mm

@@ -414,7 +414,7 @@ TEST(PlacementWorker, StartsOnceAndReadsUnderTheLock) {
     ASSERT_TRUE(d.UpdateSegmentPlacement());
   }
   ASSERT_TRUE(d.m_pWorkerThread);
-  const std::thread* worker = d.m_pWorkerThread.get();
+  const std::jthread* worker = d.m_pWorkerThread.get();
   for (int i = 0; i < 2000 && hooks.turns.load() < 5; ++i) {
     {
       std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
