@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FakeUserInterface.h"
+#include "PlanReadingHooks.h"
 #include "RefusedThreadStarts.h"
 #include "TinyCaseTree.h"
 #include "plan/AnalysisHooks.h"
@@ -164,38 +165,6 @@ TEST(AnalysisWorker, StopWhileHoldingTheLockIsRefused) {
   EXPECT_TRUE(doc->StopAnalysisWorker());
   EXPECT_FALSE(doc->m_pWorkerThread);
 }
-
-namespace {
-
-// Worker turns that read the plan under the lock, as the shape-error pass
-// does, and publish a result the main view reads without it.
-class PlanReadingHooks : public AnalysisHooks {
-public:
-  PlanReadingHooks() { m_previous = SetAnalysisHooks(this); }
-  ~PlanReadingHooks() override { SetAnalysisHooks(m_previous); }
-  void WorkerTurn(CRZBasicFrameworkDoc& doc, int64_t&) override {
-    {
-      std::lock_guard<AnalysisMutex> lock(doc.m_analysisLock);
-      float sum = 0.0f;
-      for (const FibulaSegment& s : doc.m_segments)
-        for (const SegmentPlane& e : s.m_endPlanes) sum += e.m_point.x + e.m_matrix.m_val[3];
-      for (const Vector3f& c : doc.m_cutPoints) sum += c.z;
-      m_sum = sum;
-    }
-    doc.m_bErrorVolumeChanged = true;
-    ++turns;
-    std::this_thread::sleep_for(1ms);
-  }
-  void ComputeLowerBorderCurve(CRZBasicFrameworkDoc&) override {}
-  void ComputePreopSurface(CRZBasicFrameworkDoc&) override {}
-  std::atomic<int> turns{0};
-
-private:
-  AnalysisHooks* m_previous = nullptr;
-  float m_sum = 0.0f;
-};
-
-} // namespace
 
 // A profile with two segments is loaded (its placement starts the worker)
 // and edits are committed and saved while the worker reads the plan; the

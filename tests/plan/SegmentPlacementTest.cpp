@@ -14,6 +14,7 @@
 
 #include "FakeUserInterface.h"
 #include "TinyCaseDocument.h"
+#include "PlanReadingHooks.h"
 #include "TinyCaseTree.h"
 #include "plan/AnalysisHooks.h"
 #include "plan/CRZBasicFrameworkDoc.h"
@@ -364,34 +365,6 @@ TEST_F(TinyPlan, FitEndPlaneToCuttingPlane) {
   }
   ExpectNear(end.m_point, {0.1f - 0.04f / n.x, 0, 0}, 1e-5f);
 }
-
-namespace {
-
-// A worker turn that reads what the placement writes, under the lock, as a
-// shape-error pass does.
-class PlanReadingHooks : public AnalysisHooks {
-public:
-  PlanReadingHooks() { m_previous = SetAnalysisHooks(this); }
-  ~PlanReadingHooks() override { SetAnalysisHooks(m_previous); }
-  void WorkerTurn(CRZBasicFrameworkDoc& doc, int64_t&) override {
-    {
-      std::lock_guard<AnalysisMutex> lock(doc.m_analysisLock);
-      float sum = 0.0f;
-      for (const Matrix4x4& m : doc.m_segmentMatrices) sum += m.m_val[3];
-      for (const FibulaSegment& s : doc.m_segments) sum += s.m_endPlanes[1].m_point.x;
-      if (std::isfinite(sum)) ++turns;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  void ComputeLowerBorderCurve(CRZBasicFrameworkDoc&) override {}
-  void ComputePreopSurface(CRZBasicFrameworkDoc&) override {}
-  std::atomic<int> turns{0};
-
-private:
-  AnalysisHooks* m_previous = nullptr;
-};
-
-} // namespace
 
 // The first placement starts the one worker; placements made under the lock
 // while it reads the plan share nothing unguarded; closing the document
