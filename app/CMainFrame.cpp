@@ -172,6 +172,8 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
   // The panes go with the window; the timers stop first so that no tick
   // reaches a pane being destroyed.
   m_controller.ForgetPanes();
+  // A failed save must be shown while the user still sees the window.
+  m_doc.SaveBeforeClose();
   event.Skip(); // the default handler destroys the frame
 }
 

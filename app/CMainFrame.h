@@ -43,7 +43,8 @@ public:
   void StartViewTimers() { m_controller.StartViewTimers(); }
   void StopViewTimers() { m_controller.StopViewTimers(); }
   FrameController& Controller() { return m_controller; }
-  bool IsActive() const { return m_controller.IsActive(); }
+  // Whether the frame controller last saw the window activated.
+  bool IsFrameActivated() const { return m_controller.IsActive(); }
 
   // The frame's caption: product name, "ver" and the version.
   static wxString Caption();

@@ -7,8 +7,7 @@
 #include "platform/UserInterface.h"
 
 bool DocumentOpener::OpenDocumentFile(FrameDocument& document, const std::string& path) {
-  const bool readable =
-      platform::PathExists(path) && !platform::PathIsDirectory(path) && std::ifstream(path, std::ios::binary).good();
+  const bool readable = platform::PathIsRegularFile(path) && std::ifstream(path, std::ios::binary).good();
   if (!readable) {
     platform::UI().ShowMessage("Failed to open the file : " + path);
     return false;

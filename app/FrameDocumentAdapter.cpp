@@ -42,4 +42,6 @@ bool FrameDocumentAdapter::OpenDocument(const std::string& path) {
   return false;
 }
 
+void FrameDocumentAdapter::SaveBeforeClose() { m_doc.SaveBeforeClose(); }
+
 bool FrameDocumentAdapter::OnCommand(int commandId) { return m_doc.OnCommand(commandId); }

@@ -15,6 +15,7 @@
 #include "core/BufferHolder.h"
 #include "core/Parallel.h"
 #include "platform/CLocale.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -150,6 +151,7 @@ void CTVolume::SetExtents(int nx, int ny, int nz, float sx, float sy, float sz) 
 }
 
 bool CTVolume::ReadHeader(const std::string& path) {
+  if (!platform::PathIsRegularFile(path)) return false; // a FIFO or a device would block the open
   FilePtr file(std::fopen(path.c_str(), "r"));
   if (!file) return false;
   // Word positions of the numbers: "w w NX w NY w NZ w" then
@@ -179,6 +181,7 @@ bool CTVolume::ReadHeader(const std::string& path) {
 bool CTVolume::ReadRaw(const std::string& path, int slot) {
   if (m_nx < 1 || m_ny < 1 || m_nz < 1 || !m_pVoxels) return false;
   const int64_t count = VoxelCount();
+  if (!platform::PathIsRegularFile(path)) return false; // a FIFO or a device would block the open
   FilePtr file(std::fopen(path.c_str(), "rb"));
   if (!file) return false;
   struct stat st {};
@@ -222,6 +225,7 @@ bool CTVolume::ReadRaw(const std::string& path, int slot) {
 }
 
 bool CTVolume::ReadLut(const std::string& path, int slot) {
+  if (!platform::PathIsRegularFile(path)) return false; // a FIFO or a device would block the open
   FilePtr file(std::fopen(path.c_str(), "r"));
   if (!file) return false;
   // Numbers of a table are short; a longer word is not a number.

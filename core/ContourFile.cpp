@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "platform/CLocale.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ struct FileCloser {
 } // namespace
 
 bool ReadContourFile(const std::string& path, Vector3f* points, int capacity, int& count) {
+  if (!platform::PathIsRegularFile(path)) return false; // a FIFO or a device would block the open
   const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "r"));
   if (!file) return false;
   // fopen opens a folder for reading here; treat it as the missing file it

@@ -3,6 +3,9 @@
 #include "platform/CLocale.h"
 #include "platform/Paths.h"
 
+#include <charconv>
+#include <system_error>
+
 namespace {
 
 // Loads file for reading; a file that cannot be read reads as empty.
@@ -19,16 +22,37 @@ bool ReadText(const platform::IniFile& ini, const std::string& section, const st
 
 } // namespace
 
+namespace {
+
+// Appends f as "%.6f" would print it. to_chars is locale-free and far
+// cheaper than printf, which matters for profiles of many thousand points.
+void AppendFixed6(std::string& text, float f) {
+  char buffer[64];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(f), std::chars_format::fixed, 6);
+  if (r.ec == std::errc())
+    text.append(buffer, r.ptr);
+  else
+    text += platform::FormatC("%.6f", static_cast<double>(f));
+}
+
+} // namespace
+
 std::string FormatIniVector(const Vector3f& v) {
-  return platform::FormatC("%.6f\\%.6f\\%.6f", static_cast<double>(v.x), static_cast<double>(v.y),
-                           static_cast<double>(v.z));
+  std::string text;
+  text.reserve(40);
+  AppendFixed6(text, v.x);
+  text += '\\';
+  AppendFixed6(text, v.y);
+  text += '\\';
+  AppendFixed6(text, v.z);
+  return text;
 }
 
 std::string FormatIniMatrix(const Matrix4x4& m) {
   std::string text;
   for (int i = 0; i < 16; ++i) {
     if (i > 0) text += '\\';
-    text += platform::FormatC("%.6f", static_cast<double>(m.m_val[i]));
+    AppendFixed6(text, m.m_val[i]);
   }
   return text;
 }
@@ -79,16 +103,16 @@ bool ReadIniFloat(const platform::IniFile& ini, const std::string& section, cons
 bool ReadIniVector(const platform::IniFile& ini, const std::string& section, const std::string& key, Vector3f& value) {
   std::string text;
   if (!ReadText(ini, section, key, text)) return false;
-  platform::ScanC(text.c_str(), "%f\\%f\\%f", &value.x, &value.y, &value.z);
+  float v[3] = {value.x, value.y, value.z};
+  platform::ScanFloatsC(text.c_str(), '\\', v, 3);
+  value = Vector3f(v[0], v[1], v[2]);
   return true;
 }
 
 bool ReadIniMatrix(const platform::IniFile& ini, const std::string& section, const std::string& key, Matrix4x4& value) {
   std::string text;
   if (!ReadText(ini, section, key, text)) return false;
-  float* m = value.m_val;
-  platform::ScanC(text.c_str(), "%f\\%f\\%f\\%f\\%f\\%f\\%f\\%f\\%f\\%f\\%f\\%f\\%f\\%f\\%f\\%f", &m[0], &m[1], &m[2],
-                  &m[3], &m[4], &m[5], &m[6], &m[7], &m[8], &m[9], &m[10], &m[11], &m[12], &m[13], &m[14], &m[15]);
+  platform::ScanFloatsC(text.c_str(), '\\', value.m_val, 16);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -29,7 +30,8 @@ void ParallelFor(int64_t begin, int64_t end, const std::function<void(int64_t, i
     return;
   }
   std::vector<std::exception_ptr> errors(static_cast<size_t>(threads));
-  std::vector<std::thread> pool;
+  // jthreads join when the pool goes, on every path.
+  std::vector<std::jthread> pool;
   pool.reserve(static_cast<size_t>(threads - 1));
   auto run = [&](int64_t t) {
     const int64_t lo = begin + n * t / threads;
@@ -40,9 +42,19 @@ void ParallelFor(int64_t begin, int64_t end, const std::function<void(int64_t, i
       errors[static_cast<size_t>(t)] = std::current_exception();
     }
   };
-  for (int64_t t = 1; t < threads; ++t) pool.emplace_back(run, t);
+  // A thread the system refuses to start leaves its chunk, and those after
+  // it, to the calling thread.
+  int64_t started = 1;
+  for (; started < threads; ++started) {
+    try {
+      pool.emplace_back(run, started);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  for (int64_t t = started; t < threads; ++t) run(t);
   run(0);
-  for (auto& th : pool) th.join();
+  pool.clear();
   for (auto& e : errors)
     if (e) std::rethrow_exception(e);
 }

@@ -17,5 +17,7 @@ void SetParallelThreadCount(int n);
 // Calls body(lo, hi) for consecutive chunks [lo, hi) that cover [begin, end),
 // at most one chunk per thread, and returns when all have finished. Runs on
 // the calling thread alone when the range is small or one thread is asked
-// for. Exceptions thrown by a chunk are rethrown on the calling thread.
+// for. Exceptions thrown by a chunk are rethrown on the calling thread. When
+// the system refuses to start a thread, the chunks left over run on the
+// calling thread.
 void ParallelFor(int64_t begin, int64_t end, const std::function<void(int64_t, int64_t)>& body, int64_t minChunk = 1);

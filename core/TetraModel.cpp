@@ -1,5 +1,7 @@
 #include "core/TetraModel.h"
 
+#include "platform/Paths.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -298,6 +300,7 @@ constexpr time_t kRacySeconds = 2;
 
 // The parsed file, or null when it cannot be opened or read.
 std::shared_ptr<const ParsedMvr> LoadParsed(const std::string& path) {
+  if (!platform::PathIsRegularFile(path)) return nullptr; // a FIFO or a device would block the open
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return nullptr;
   {

@@ -1,7 +1,6 @@
 #include "plan/CRZBasicFrameworkDoc.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstring>
 #include <utility>
 
@@ -120,11 +119,15 @@ CRZBasicFrameworkDoc::CRZBasicFrameworkDoc() : m_pCaseGraphics(&g_nullCaseGraphi
 }
 
 CRZBasicFrameworkDoc::~CRZBasicFrameworkDoc() {
+  SaveBeforeClose();
+  ReleaseCaseData();
+}
+
+void CRZBasicFrameworkDoc::SaveBeforeClose() {
   StopAnalysisWorker();
   // Only a loaded case has a profile to keep; an empty plan must never be
   // written over one.
   if (m_bCaseLoaded) SaveProfile(m_profilePath);
-  ReleaseCaseData();
 }
 
 void CRZBasicFrameworkDoc::SetCaseGraphics(CaseGraphics* graphics) {
@@ -398,18 +401,22 @@ void CRZBasicFrameworkDoc::StartAnalysisWorker() {
   if (m_pWorkerThread) return;
   m_bWorkerRun = true;
   try {
-    m_pWorkerThread = std::make_unique<std::thread>(AnalysisThreadProc, this);
+    m_pWorkerThread = std::make_unique<std::jthread>(AnalysisThreadProc, this);
   } catch (const std::exception&) {
-    m_pWorkerThread.reset(); // the next start tries again
+    // No worker runs: the flag says so, and the next start tries again.
+    m_pWorkerThread.reset();
+    m_bWorkerRun = false;
   }
 }
 
-void CRZBasicFrameworkDoc::StopAnalysisWorker() {
+bool CRZBasicFrameworkDoc::StopAnalysisWorker() {
   m_bWorkerRun = false;
-  if (!m_pWorkerThread) return;
+  if (!m_pWorkerThread) return true;
   // The worker may be waiting for the lock: joining while holding it would
-  // never return.
-  assert(!m_analysisLock.HeldByThisThread());
+  // never return. The cleared flag ends the worker once the lock is free;
+  // a later stop without the lock joins it.
+  if (m_analysisLock.HeldByThisThread()) return false;
   if (m_pWorkerThread->joinable()) m_pWorkerThread->join();
   m_pWorkerThread.reset();
+  return true;
 }

@@ -216,15 +216,26 @@ public:
   bool LoadProfile(const std::string& profilePath);
   // Writes the current plan to the profile (the ".ini" form of the path) in
   // one atomic replace. False for an empty path, and, with a warning shown
-  // once, for a profile that exists but could not be read (at load or now):
-  // such a file is never overwritten. Other write failures are not reported.
+  // once, for a profile that exists but could not be read at load: such a
+  // file is never overwritten. Any other failure returns false and shows one
+  // message naming the file and the reason (again only once the reason
+  // changes or a save has succeeded in between).
   bool SaveProfile(const std::string& profilePath);
+  // The save of closing, called by the shell before its window goes so that
+  // a failure is shown in front of it: stops the worker, then saves the
+  // profile when a case is loaded. The destructor saves again (a failure
+  // already shown is not shown twice).
+  void SaveBeforeClose();
   // Reads the plan from the INI file `file`; takes m_analysisLock (call with
-  // no lock held). Always true.
+  // no lock held). Always true. When something present had to be dropped or
+  // ignored, the file's bytes are kept for the first WriteProfile to it.
   bool ReadProfile(const std::string& file);
-  // Writes the plan into the INI file `file`, keeping its other keys; false
-  // when the existing file cannot be read (it is then left alone).
-  bool WriteProfile(const std::string& file);
+  // Writes the plan into the INI file `file`, keeping its other keys. Before
+  // the first overwrite of a file the reader could not use whole, writes the
+  // file as read to `file` + ".bak" and says so. False, with the reason in
+  // *reason, when the existing file cannot be read, the backup or the file
+  // cannot be written; the file is then left as it was.
+  bool WriteProfile(const std::string& file, std::string* reason = nullptr);
 
   // ---- Export surfaces (defined in the analysis module) ----
 
@@ -248,11 +259,14 @@ public:
 
   // Starts the worker when none exists: sets m_bWorkerRun and runs
   // AnalysisThreadProc on a new thread. A thread that cannot be started
-  // leaves m_pWorkerThread null (the next start tries again).
+  // leaves m_pWorkerThread null and m_bWorkerRun cleared (the next start
+  // tries again).
   void StartAnalysisWorker();
-  // Clears m_bWorkerRun, waits for the worker to return and forgets it. The
-  // caller must not hold m_analysisLock (the worker may be waiting for it).
-  void StopAnalysisWorker();
+  // Clears m_bWorkerRun, waits for the worker to return and forgets it; true
+  // then (and when no worker ran). The caller must not hold m_analysisLock
+  // (the worker may be waiting for it): called with it held, it only clears
+  // the flag and returns false, and the worker is joined by a later stop.
+  bool StopAnalysisWorker();
 
   // ---- Members: the shared state ----
 
@@ -275,15 +289,15 @@ public:
   int m_bCuttingPlaneAdjust = 0;
   SegmentScanData m_segmentScans[SEGMENT_SLOTS];
   SegmentScanData m_spanScans[SEGMENT_SLOTS];
-  std::unique_ptr<std::thread> m_pWorkerThread; // null when no worker runs
+  std::unique_ptr<std::jthread> m_pWorkerThread; // null when no worker runs
   std::atomic<bool> m_bWorkerRun{false};
   Matrix4x4 m_segmentMatrices[SEGMENT_SLOTS];
   Matrix4x4 m_segmentInverseMatrices[SEGMENT_SLOTS];
-  BufferHolder m_fibulaErrorVolume;     // int16 per fibula voxel, published
-  BufferHolder m_fibulaErrorVolumeWork; // int16, painted by the shape-error pass
-  BufferHolder m_fibulaErrorMask;       // uint8 per fibula voxel, published
-  BufferHolder m_fibulaErrorMaskWork;   // uint8, painted by the pass
-  std::atomic<bool> m_bErrorVolumeChanged{false};
+  BufferHolder m_fibulaErrorVolume;               // int16 per fibula voxel, published
+  BufferHolder m_fibulaErrorVolumeWork;           // int16, painted by the shape-error pass
+  BufferHolder m_fibulaErrorMask;                 // uint8 per fibula voxel, published
+  BufferHolder m_fibulaErrorMaskWork;             // uint8, painted by the pass
+  std::atomic<bool> m_bErrorVolumeChanged{false}; // set by the worker, read by the main view
   int m_useErrorMask = 1;
   bool m_bWheelMovesSegmentEnd = false;
   float m_maxErrorThreshold = 5.0f; // mm
@@ -418,8 +432,11 @@ private:
   void RefuseUnreadableProfile(const std::string& file);
 
   PlacementSnapshot m_placementSnapshot;
-  std::string m_unreadableProfile; // ".ini" file that could not be read at load
-  std::string m_warnedProfile;     // file whose refusal was already shown
+  std::string m_unreadableProfile;   // ".ini" file that could not be read at load
+  std::string m_warnedProfile;       // file whose refusal was already shown
+  std::string m_reportedSaveFailure; // file and reason of the last failed save shown
+  std::string m_profileBackupFile;   // ".ini" file to keep as ".bak" before its first overwrite
+  std::string m_profileAsRead;       // its bytes as the reader found them
 
   CaseGraphics* m_pCaseGraphics;
   std::atomic<bool> m_bCaseLoaded{false};

@@ -273,7 +273,9 @@ void CRZBasicFrameworkDoc::CommitPlanStep() {
   };
   for (FibulaSegment& segment : m_segments)
     for (SegmentPlane& end : segment.m_endPlanes) append(end.m_matrixHistory, end.m_matrix);
-  for (int j = 0; j < MAX_CUT_POINTS; ++j) append(m_cutMatrixHistory[j], m_cutMatrices[j]);
+  // Only the cuts of the segments that exist have a step to record.
+  const int cuts = std::min(2 * static_cast<int>(m_segments.size()), MAX_CUT_POINTS);
+  for (int j = 0; j < cuts; ++j) append(m_cutMatrixHistory[j], m_cutMatrices[j]);
   SaveProfile(m_profilePath);
   m_historyIndex = index + 1;
   m_placementSnapshot.Capture(*this);

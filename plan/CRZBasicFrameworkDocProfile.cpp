@@ -13,7 +13,10 @@
 // their stored text when the two agree to well within the stored precision,
 // so save, reload and save write the same file.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -23,6 +26,7 @@
 #include "plan/CRZBasicFrameworkDoc.h"
 #include "plan/PlanGeometry.h"
 #include "plan/ProfilePath.h"
+#include "plan/SegmentEndFields.h"
 #include "platform/CLocale.h"
 #include "platform/Ini.h"
 
@@ -48,40 +52,75 @@ constexpr int kMaxVesselPoints = 65536;
 // stored one.
 constexpr float kStoredAgreement = 1e-4f;
 
-// A count that is negative or above cap reads as 0.
-int ReadCount(const platform::IniFile& ini, const char* section, const char* key, int cap) {
-  const int n = ini.GetInt(section, key, 0);
-  return n < 0 || n > cap ? 0 : n;
-}
+// Reads the profile's values and remembers whether anything present had to
+// be dropped or ignored (counts out of range, numbers that are not finite,
+// incomplete segments, links and fits past their lists), so that the file as
+// read can be kept before it is first overwritten.
+struct ProfileReader {
+  const platform::IniFile& ini;
+  bool dropped = false;
 
-// Reads into value; false, value unchanged, when the key is missing or a
-// component read is not finite.
-bool ReadVector(const platform::IniFile& ini, const std::string& section, const std::string& key, Vector3f& value) {
-  Vector3f v = value;
-  if (!ReadIniVector(ini, section, key, v) || !IsFinite(v)) return false;
-  value = v;
-  return true;
-}
+  // A count that is negative or above cap reads as 0.
+  int Count(const char* section, const char* key, int cap) {
+    const int n = ini.GetInt(section, key, 0);
+    if (n >= 0 && n <= cap) return n;
+    dropped = true;
+    return 0;
+  }
 
-bool ReadMatrix(const platform::IniFile& ini, const std::string& section, const std::string& key, Matrix4x4& value) {
-  Matrix4x4 m = value;
-  if (!ReadIniMatrix(ini, section, key, m) || !IsFinite(m)) return false;
-  value = m;
-  return true;
-}
+  // Reads into value; false, value unchanged, when the key is missing or a
+  // component read is not finite.
+  bool Vector(const std::string& section, const std::string& key, Vector3f& value) {
+    Vector3f v = value;
+    if (!ReadIniVector(ini, section, key, v)) return false;
+    if (!IsFinite(v)) return Drop();
+    value = v;
+    return true;
+  }
 
-bool ReadFloat(const platform::IniFile& ini, const std::string& section, const std::string& key, float& value) {
-  float f = value;
-  if (!ReadIniFloat(ini, section, key, f) || !std::isfinite(f)) return false;
-  value = f;
-  return true;
-}
+  bool Matrix(const std::string& section, const std::string& key, Matrix4x4& value) {
+    Matrix4x4 m = value;
+    if (!ReadIniMatrix(ini, section, key, m)) return false;
+    if (!IsFinite(m)) return Drop();
+    value = m;
+    return true;
+  }
 
-// A present key whose value is not finite.
-bool IsDamaged(const platform::IniFile& ini, const std::string& section, const std::string& key) {
-  Vector3f v;
-  return ReadIniVector(ini, section, key, v) && !IsFinite(v);
-}
+  bool Float(const std::string& section, const std::string& key, float& value) {
+    float f = value;
+    if (!ReadIniFloat(ini, section, key, f)) return false;
+    if (!std::isfinite(f)) return Drop();
+    value = f;
+    return true;
+  }
+
+  // An index read from key that must lie in [-1, limit); anything else
+  // (or a missing key) reads as -1.
+  int Index(const std::string& section, const std::string& key, int limit) {
+    const int v = ini.GetInt(section, key, -1);
+    if (v >= -1 && v < limit) return v;
+    dropped = true;
+    return -1;
+  }
+
+  // A present key whose value is not finite.
+  bool IsDamaged(const std::string& section, const std::string& key) {
+    Vector3f v;
+    if (!ReadIniVector(ini, section, key, v) || IsFinite(v)) return false;
+    dropped = true;
+    return true;
+  }
+
+  // The list WritePointList writes. A count that is negative or above cap
+  // reads as none; a damaged point is left out, a missing one reads as the
+  // origin.
+  std::vector<Vector3f> PointList(const char* section, const char* countKey, const char* prefix, int digits, int cap);
+
+  bool Drop() {
+    dropped = true;
+    return false;
+  }
+};
 
 void KeepStored(Vector3f& value, const Vector3f& stored) {
   if (std::fabs(value.x - stored.x) <= kStoredAgreement && std::fabs(value.y - stored.y) <= kStoredAgreement &&
@@ -91,28 +130,45 @@ void KeepStored(Vector3f& value, const Vector3f& stored) {
 
 std::string FormatFloat3(float f) { return platform::FormatC("%.3f", static_cast<double>(f)); }
 
-// A list of points: its count under countKey, point k under keyFormat
-// formatted with k.
-void WritePointList(platform::IniFile& ini, const char* section, const char* countKey, const char* keyFormat,
+// prefix + k with at least `digits` digits ("%0*d"), without printf: a long
+// vessel path has tens of thousands of keys.
+std::string IndexedKey(const char* prefix, int digits, int k) {
+  char number[16];
+  const auto r = std::to_chars(number, number + sizeof number, k);
+  const int length = static_cast<int>(r.ptr - number);
+  std::string key(prefix);
+  if (length < digits) key.append(static_cast<size_t>(digits - length), '0');
+  key.append(number, r.ptr);
+  return key;
+}
+
+// A list of points: its count under countKey, point k under prefix + k with
+// `digits` digits.
+void WritePointList(platform::IniFile& ini, const char* section, const char* countKey, const char* prefix, int digits,
                     const std::vector<Vector3f>& points) {
   WriteIniInt(ini, section, countKey, static_cast<int>(points.size()));
   for (size_t k = 0; k < points.size(); ++k)
-    WriteIniVector(ini, section, platform::FormatC(keyFormat, static_cast<int>(k)), points[k]);
+    WriteIniVector(ini, section, IndexedKey(prefix, digits, static_cast<int>(k)), points[k]);
 }
 
-// The list WritePointList writes. A count that is negative or above cap
-// reads as none; a damaged point is left out, a missing one reads as the
-// origin.
-std::vector<Vector3f> ReadPointList(const platform::IniFile& ini, const char* section, const char* countKey,
-                                    const char* keyFormat, int cap) {
+// The bytes of a file, empty when it cannot be read.
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<Vector3f> ProfileReader::PointList(const char* section, const char* countKey, const char* prefix,
+                                               int digits, int cap) {
   std::vector<Vector3f> points;
-  const int count = ReadCount(ini, section, countKey, cap);
+  const int count = Count(section, countKey, cap);
+  points.reserve(static_cast<size_t>(count));
   for (int k = 0; k < count; ++k) {
-    const std::string key = platform::FormatC(keyFormat, k);
-    if (IsDamaged(ini, section, key)) continue;
     Vector3f p;
-    ReadVector(ini, section, key, p);
-    points.push_back(p);
+    ReadIniVector(ini, section, IndexedKey(prefix, digits, k), p);
+    if (IsFinite(p))
+      points.push_back(p);
+    else
+      dropped = true;
   }
   return points;
 }
@@ -124,10 +180,19 @@ std::vector<Vector3f> ReadPointList(const platform::IniFile& ini, const char* se
 bool CRZBasicFrameworkDoc::SaveProfile(const std::string& profilePath) {
   if (profilePath.empty()) return false;
   const std::string file = ProfileIniPath(profilePath);
-  if (file == m_unreadableProfile || !WriteProfile(file)) {
+  if (file == m_unreadableProfile) {
     RefuseUnreadableProfile(file);
     return false;
   }
+  std::string reason;
+  if (!WriteProfile(file, &reason)) {
+    // Once per file and reason: a drag commits on every step.
+    const std::string failure = file + '\n' + reason;
+    if (failure != m_reportedSaveFailure) ShowMessage("The profile could not be saved: " + file + " (" + reason + ")");
+    m_reportedSaveFailure = failure;
+    return false;
+  }
+  m_reportedSaveFailure.clear();
   return true;
 }
 
@@ -137,12 +202,15 @@ void CRZBasicFrameworkDoc::RefuseUnreadableProfile(const std::string& file) {
   ShowMessage("The profile could not be read and is not overwritten: " + file);
 }
 
-bool CRZBasicFrameworkDoc::WriteProfile(const std::string& file) {
+bool CRZBasicFrameworkDoc::WriteProfile(const std::string& file, std::string* reason) {
   platform::IniFile ini;
-  if (!ini.Load(file)) return false; // never replace what could not be read
+  if (!ini.Load(file)) { // never replace what could not be read
+    if (reason) *reason = "the existing file could not be read";
+    return false;
+  }
 
   const MandiblePlane& plane = m_mandiblePlane;
-  WritePointList(ini, kManPlane, "def_pts_num", "def_pts_%02d", plane.m_points);
+  WritePointList(ini, kManPlane, "def_pts_num", "def_pts_", 2, plane.m_points);
   WriteIniVector(ini, kManPlane, "plane_norm", plane.m_normal);
   WriteIniVector(ini, kManPlane, "plane_pt", plane.m_centre);
   ini.Set(kManPlane, "plane_range", FormatFloat3(plane.m_scanRange));
@@ -178,20 +246,20 @@ bool CRZBasicFrameworkDoc::WriteProfile(const std::string& file) {
     WriteIniInt(ini, section, "seg_plane_num", static_cast<int>(segment.m_endPlanes.size()));
     for (size_t k = 0; k < segment.m_endPlanes.size(); ++k) {
       const SegmentPlane& e = segment.m_endPlanes[k];
-      const int n = static_cast<int>(k);
-      const int fit = e.m_fitCutPlane >= 0 && static_cast<size_t>(e.m_fitCutPlane) < storedIndex.size()
-                          ? storedIndex[static_cast<size_t>(e.m_fitCutPlane)]
-                          : -1;
-      WriteIniVector(ini, section, platform::FormatC("plane_ini_pt_%02d", n), e.m_initialPoint);
-      WriteIniVector(ini, section, platform::FormatC("plane_ini_norm_%02d", n), e.m_initialNormal);
-      WriteIniVector(ini, section, platform::FormatC("plane_pt_%02d", n), e.m_point);
-      WriteIniVector(ini, section, platform::FormatC("plane_norm_%02d", n), e.m_normal);
-      WriteIniMatrix(ini, section, platform::FormatC("plane_clk_mat_%02d", n), e.m_matrix);
-      WriteIniVector(ini, section, platform::FormatC("plane_ini_ref_pos_%02d", n), e.m_initialRefPoint);
-      WriteIniVector(ini, section, platform::FormatC("plane_ini_ref_norm_%02d", n), e.m_initialRefNormal);
-      WriteIniInt(ini, section, platform::FormatC("linked_seg_%02d", n), e.m_linkedSegment);
-      WriteIniInt(ini, section, platform::FormatC("linked_seg_plane_%02d", n), e.m_linkedEnd);
-      WriteIniInt(ini, section, platform::FormatC("fit_cut_plane_%02d", n), fit);
+      const std::string n = IndexedKey("", 2, static_cast<int>(k));
+      for (const SegmentEndField& f : kSegmentEndFields) {
+        const std::string key = f.key + n;
+        if (f.vector) WriteIniVector(ini, section, key, e.*f.vector);
+        if (f.matrix) WriteIniMatrix(ini, section, key, e.*f.matrix);
+        if (!f.integer) continue;
+        int value = e.*f.integer;
+        // Fits are stored in the numbering of the stored (defined) planes.
+        if (f.integer == &SegmentPlane::m_fitCutPlane)
+          value = value >= 0 && static_cast<size_t>(value) < storedIndex.size()
+                      ? storedIndex[static_cast<size_t>(value)]
+                      : -1;
+        WriteIniInt(ini, section, key, value);
+      }
     }
   }
 
@@ -202,10 +270,22 @@ bool CRZBasicFrameworkDoc::WriteProfile(const std::string& file) {
     WriteIniVector(ini, kMeasure, platform::FormatC("length_%02d_p1", static_cast<int>(k)), labels[k].m_p1);
   }
 
-  WritePointList(ini, kVessel, "vessel_pt_num", "vessel_pt_%04d", m_vesselPath.m_pathPoints);
+  WritePointList(ini, kVessel, "vessel_pt_num", "vessel_pt_", 4, m_vesselPath.m_pathPoints);
 
-  ini.Save(file); // a folder or file that refuses the write is not reported
-  return true;
+  // The file as read had parts the reader could not use: keep it beside the
+  // profile before its first overwrite, and refuse the overwrite if that fails.
+  if (file == m_profileBackupFile) {
+    const std::string backup = file + ".bak";
+    std::string why;
+    if (!platform::WriteFileAtomically(backup, m_profileAsRead, &why)) {
+      if (reason) *reason = "the damaged profile could not be kept as " + backup + ": " + why;
+      return false;
+    }
+    m_profileBackupFile.clear();
+    m_profileAsRead.clear();
+    ShowMessage("Parts of the profile could not be used; the file as it was read is kept as " + backup);
+  }
+  return ini.Save(file, reason);
 }
 
 // ---- Loading ----
@@ -263,18 +343,19 @@ bool CRZBasicFrameworkDoc::ReadProfile(const std::string& file) {
     RefuseUnreadableProfile(file);
   }
   std::lock_guard<AnalysisMutex> lock(m_analysisLock);
+  ProfileReader read{ini};
 
   // Lower-border plane. The plane is clipped again, never refitted.
   MandiblePlane& plane = m_mandiblePlane;
-  plane.m_points = ReadPointList(ini, kManPlane, "def_pts_num", "def_pts_%02d", kMaxPickedPoints);
+  plane.m_points = read.PointList(kManPlane, "def_pts_num", "def_pts_", 2, kMaxPickedPoints);
   Vector3f normal = plane.m_normal, centre = plane.m_centre;
-  ReadVector(ini, kManPlane, "plane_norm", normal);
-  ReadVector(ini, kManPlane, "plane_pt", centre);
+  read.Vector(kManPlane, "plane_norm", normal);
+  read.Vector(kManPlane, "plane_pt", centre);
   plane.m_normal = normal;
   plane.m_centre = centre;
   if (normal.Length() > 0.0f) {
     float range = 20.0f;
-    ReadFloat(ini, kManPlane, "plane_range", range);
+    read.Float(kManPlane, "plane_range", range);
     if (range != plane.m_scanRange) plane.m_bDirty = true;
     plane.m_scanRange = range;
     if (plane.ClipToVolume()) KeepStored(plane.m_centre, centre);
@@ -287,14 +368,14 @@ bool CRZBasicFrameworkDoc::ReadProfile(const std::string& file) {
 
   // Cutting planes, each set with its stored sign.
   m_cuttingPlanes.clear();
-  const int planes = ReadCount(ini, kCutPlane, "cut_plane_num", kMaxCuttingPlanes);
+  const int planes = read.Count(kCutPlane, "cut_plane_num", kMaxCuttingPlanes);
   m_cuttingPlanes.assign(static_cast<size_t>(planes), CuttingPlane(this, m_pMainView));
   for (int k = 0; k < planes; ++k) {
     CuttingPlane& c = m_cuttingPlanes[static_cast<size_t>(k)];
-    ReadVector(ini, kCutPlane, platform::FormatC("cut_plane_norm_%02d", k), c.m_normal);
-    ReadVector(ini, kCutPlane, platform::FormatC("cut_plane_pt_%02d", k), c.m_point);
-    ReadVector(ini, kCutPlane, platform::FormatC("cut_plane_xvec_%02d", k), c.m_xAxis);
-    ReadVector(ini, kCutPlane, platform::FormatC("cut_plane_yvec_%02d", k), c.m_yAxis);
+    read.Vector(kCutPlane, platform::FormatC("cut_plane_norm_%02d", k), c.m_normal);
+    read.Vector(kCutPlane, platform::FormatC("cut_plane_pt_%02d", k), c.m_point);
+    read.Vector(kCutPlane, platform::FormatC("cut_plane_xvec_%02d", k), c.m_xAxis);
+    read.Vector(kCutPlane, platform::FormatC("cut_plane_yvec_%02d", k), c.m_yAxis);
     const Vector3f x = c.m_xAxis, y = c.m_yAxis;
     c.Set(c.m_point, c.m_normal, c.m_xAxis, true);
     c.Update();
@@ -304,18 +385,21 @@ bool CRZBasicFrameworkDoc::ReadProfile(const std::string& file) {
 
   // Fibula cut points: entries with a zero (or unreadable) normal are not
   // counted and keep their previous values.
-  const int entries = std::clamp(ini.GetInt(kRefInfo, "ref_pos_num", 0), 0, MAX_CUT_POINTS);
+  // The writer always stores six entries; a larger count reads those six.
+  const int storedEntries = ini.GetInt(kRefInfo, "ref_pos_num", 0);
+  if (storedEntries < 0 || storedEntries > MAX_CUT_POINTS) read.dropped = true;
+  const int entries = std::clamp(storedEntries, 0, MAX_CUT_POINTS);
   bool cutValid[MAX_CUT_POINTS] = {};
   int valid = 0;
   for (int k = 0; k < entries; ++k) {
     const std::string normKey = platform::FormatC("ref_norm_%02d", k);
     const std::string posKey = platform::FormatC("ref_pos_%02d", k);
-    if (IsDamaged(ini, kRefInfo, normKey) || IsDamaged(ini, kRefInfo, posKey)) continue;
+    if (read.IsDamaged(kRefInfo, normKey) || read.IsDamaged(kRefInfo, posKey)) continue;
     Vector3f n;
-    ReadVector(ini, kRefInfo, normKey, n);
+    read.Vector(kRefInfo, normKey, n);
     if (n.Length() < 0.0001f) continue;
     m_cutNormals[k] = n;
-    ReadVector(ini, kRefInfo, posKey, m_cutPoints[k]);
+    read.Vector(kRefInfo, posKey, m_cutPoints[k]);
     cutValid[k] = true;
     ++valid;
   }
@@ -331,8 +415,12 @@ bool CRZBasicFrameworkDoc::ReadProfile(const std::string& file) {
     if (cutValid[3] && cutValid[4]) m_thirdSegmentGap = (m_cutPoints[4] - m_cutPoints[3]).Length() * mmPerUnit;
   }
 
-  // Segments: two or three with two end planes each, or none.
+  // Segments: two or three with two end planes each, or none. An end
+  // without a usable normal cannot be placed (its cut normals would be
+  // zero, and the next reading would skip them): such a segment is
+  // incomplete, like one with another number of ends.
   const int count = ini.GetInt(kSegment, "seg_num", 0);
+  if (count != 0 && count != 2 && count != 3) read.dropped = true;
   if (count == 2 || count == 3) {
     std::vector<FibulaSegment> segments(static_cast<size_t>(count), FibulaSegment(this));
     PointNormalPlane storedEnds[3][2];
@@ -341,30 +429,28 @@ bool CRZBasicFrameworkDoc::ReadProfile(const std::string& file) {
       const std::string section = platform::FormatC("SEG_%02d", i);
       FibulaSegment& segment = segments[static_cast<size_t>(i)];
       segment.m_index = i;
-      ReadFloat(ini, section, "rotate_angle", segment.m_rotateAngle);
+      read.Float(section, "rotate_angle", segment.m_rotateAngle);
       if (ini.GetInt(section, "seg_plane_num", 0) != 2) {
         whole = false;
         break;
       }
-      for (int k = 0; k < 2; ++k) {
+      for (int k = 0; k < 2 && whole; ++k) {
         SegmentPlane& e = segment.m_endPlanes[static_cast<size_t>(k)];
-        ReadVector(ini, section, platform::FormatC("plane_ini_pt_%02d", k), e.m_initialPoint);
-        ReadVector(ini, section, platform::FormatC("plane_ini_norm_%02d", k), e.m_initialNormal);
-        ReadVector(ini, section, platform::FormatC("plane_pt_%02d", k), e.m_point);
-        ReadVector(ini, section, platform::FormatC("plane_norm_%02d", k), e.m_normal);
-        ReadMatrix(ini, section, platform::FormatC("plane_clk_mat_%02d", k), e.m_matrix);
-        ReadVector(ini, section, platform::FormatC("plane_ini_ref_pos_%02d", k), e.m_initialRefPoint);
-        ReadVector(ini, section, platform::FormatC("plane_ini_ref_norm_%02d", k), e.m_initialRefNormal);
-        const int linked = ini.GetInt(section, platform::FormatC("linked_seg_%02d", k), -1);
-        const int linkedEnd = ini.GetInt(section, platform::FormatC("linked_seg_plane_%02d", k), -1);
-        const int fit = ini.GetInt(section, platform::FormatC("fit_cut_plane_%02d", k), -1);
-        e.m_linkedSegment = linked >= -1 && linked < count ? linked : -1;
-        e.m_linkedEnd = linkedEnd >= -1 && linkedEnd <= 1 ? linkedEnd : -1;
-        e.m_fitCutPlane = fit >= -1 && fit < planes ? fit : -1;
+        const std::string n = IndexedKey("", 2, k);
+        for (const SegmentEndField& f : kSegmentEndFields) {
+          const std::string key = f.key + n;
+          if (f.vector) read.Vector(section, key, e.*f.vector);
+          if (f.matrix) read.Matrix(section, key, e.*f.matrix);
+        }
+        e.m_linkedSegment = read.Index(section, "linked_seg_" + n, count);
+        e.m_linkedEnd = read.Index(section, "linked_seg_plane_" + n, 2);
+        e.m_fitCutPlane = read.Index(section, "fit_cut_plane_" + n, planes);
         e.m_matrixHistory.assign(1, e.m_matrix);
         storedEnds[i][k] = PointNormalPlane{e.m_point, e.m_normal};
+        whole = e.m_normal.Length() >= 0.0001f && e.m_initialNormal.Length() >= 0.0001f;
       }
     }
+    if (!whole) read.dropped = true;
     if (whole) {
       m_segments = std::move(segments);
       for (FibulaSegment& segment : m_segments)
@@ -399,14 +485,14 @@ bool CRZBasicFrameworkDoc::ReadProfile(const std::string& file) {
 
   // Length measurements: each stored pair becomes the tool's two points and
   // a label between them, its text the length in mm.
-  const int labels = ReadCount(ini, kMeasure, "length_num", kMaxLengthLabels);
+  const int labels = read.Count(kMeasure, "length_num", kMaxLengthLabels);
   const float mmPerUnit = m_pMandibleVolume ? m_pMandibleVolume->m_maxExtent : 0.0f;
   for (int k = 0; k < labels; ++k) {
     const std::string k0 = platform::FormatC("length_%02d_p0", k), k1 = platform::FormatC("length_%02d_p1", k);
-    if (IsDamaged(ini, kMeasure, k0) || IsDamaged(ini, kMeasure, k1)) continue;
+    if (read.IsDamaged(kMeasure, k0) || read.IsDamaged(kMeasure, k1)) continue;
     LengthLabel label;
-    ReadVector(ini, kMeasure, k0, label.m_p0);
-    ReadVector(ini, kMeasure, k1, label.m_p1);
+    read.Vector(kMeasure, k0, label.m_p0);
+    read.Vector(kMeasure, k1, label.m_p1);
     m_measureTool.m_points.assign({label.m_p0, label.m_p1});
     label.m_mid = (label.m_p0 + label.m_p1) / 2.0f;
     label.m_lineColour = m_measureTool.m_lineColour;
@@ -416,6 +502,14 @@ bool CRZBasicFrameworkDoc::ReadProfile(const std::string& file) {
   }
 
   m_vesselPath.m_pendingClicks.clear();
-  m_vesselPath.m_pathPoints = ReadPointList(ini, kVessel, "vessel_pt_num", "vessel_pt_%04d", kMaxVesselPoints);
+  m_vesselPath.m_pathPoints = read.PointList(kVessel, "vessel_pt_num", "vessel_pt_", 4, kMaxVesselPoints);
+
+  // Keep what the user wrote: the first save puts it beside the profile.
+  m_profileBackupFile.clear();
+  m_profileAsRead.clear();
+  if (read.dropped && file != m_unreadableProfile) {
+    m_profileBackupFile = file;
+    m_profileAsRead = ReadWholeFile(file);
+  }
   return true;
 }

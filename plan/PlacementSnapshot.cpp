@@ -13,16 +13,14 @@ void PlacementSnapshot::Capture(const CRZBasicFrameworkDoc& doc) {
     for (size_t k = 0; k < from.m_endPlanes.size(); ++k) {
       const SegmentPlane& e = from.m_endPlanes[k];
       End& c = to.ends[k];
-      c.point = e.m_point;
-      c.normal = e.m_normal;
-      c.initialPoint = e.m_initialPoint;
-      c.initialNormal = e.m_initialNormal;
-      c.matrix = e.m_matrix;
+      for (int i = 0; i < kSegmentEndFieldCount; ++i) {
+        const SegmentEndField& f = kSegmentEndFields[i];
+        if (f.vector) c.vectors[i] = e.*f.vector;
+        if (f.matrix) c.matrices[i] = e.*f.matrix;
+        if (f.integer) c.integers[i] = e.*f.integer;
+      }
       const size_t h = static_cast<size_t>(doc.m_historyIndex < 0 ? 0 : doc.m_historyIndex);
       c.historyEntry = h < e.m_matrixHistory.size() ? e.m_matrixHistory[h] : Matrix4x4();
-      c.linkedSegment = e.m_linkedSegment;
-      c.linkedEnd = e.m_linkedEnd;
-      c.fitCutPlane = e.m_fitCutPlane;
     }
   }
   for (int j = 0; j < MAX_CUT_POINTS; ++j) m_cutMatrices[j] = doc.m_cutMatrices[j];
@@ -44,15 +42,13 @@ bool PlacementSnapshot::Restore(CRZBasicFrameworkDoc& doc) const {
     for (size_t k = 0; k < to.m_endPlanes.size(); ++k) {
       const End& c = m_segments[s].ends[k];
       SegmentPlane& e = to.m_endPlanes[k];
-      e.m_point = c.point;
-      e.m_normal = c.normal;
-      e.m_initialPoint = c.initialPoint;
-      e.m_initialNormal = c.initialNormal;
-      e.m_matrix = c.matrix;
+      for (int i = 0; i < kSegmentEndFieldCount; ++i) {
+        const SegmentEndField& f = kSegmentEndFields[i];
+        if (f.vector) e.*f.vector = c.vectors[i];
+        if (f.matrix) e.*f.matrix = c.matrices[i];
+        if (f.integer) e.*f.integer = c.integers[i];
+      }
       e.HistoryEntry(m_historyIndex) = c.historyEntry;
-      e.m_linkedSegment = c.linkedSegment;
-      e.m_linkedEnd = c.linkedEnd;
-      e.m_fitCutPlane = c.fitCutPlane;
     }
   }
   for (int j = 0; j < MAX_CUT_POINTS; ++j) doc.m_cutMatrices[j] = m_cutMatrices[j];

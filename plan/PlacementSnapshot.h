@@ -1,6 +1,6 @@
 // PlacementSnapshot: what the edits of the segment plan change before they
-// ask for a new placement (the end planes' bases, points, normals, edit
-// matrices and current history entries, links and fits, the segments' rolls,
+// ask for a new placement (the stored fields of every end plane, listed in
+// SegmentEndFields.h, and its current history entry, the segments' rolls,
 // the fibula cut matrices and the joint records), as it stood after the last
 // placement the document accepted. A placement that has to be refused puts
 // it back, so that an edit which would cut outside the fibula leaves the
@@ -13,6 +13,7 @@
 
 #include "core/Matrix4x4.h"
 #include "core/Vector3f.h"
+#include "plan/SegmentEndFields.h"
 
 class CRZBasicFrameworkDoc;
 
@@ -25,10 +26,14 @@ public:
   void Clear() { m_valid = false; }
 
 private:
+  // The stored fields of one end, slot i for entry i of kSegmentEndFields
+  // (only the slot of the entry's kind is used), and its current history
+  // entry.
   struct End {
-    Vector3f point, normal, initialPoint, initialNormal;
-    Matrix4x4 matrix, historyEntry;
-    int linkedSegment = -1, linkedEnd = -1, fitCutPlane = -1;
+    Vector3f vectors[kSegmentEndFieldCount];
+    Matrix4x4 matrices[kSegmentEndFieldCount];
+    int integers[kSegmentEndFieldCount] = {};
+    Matrix4x4 historyEntry;
   };
   struct Segment {
     float rotateAngle = 0.0f;

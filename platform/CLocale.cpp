@@ -47,6 +47,34 @@ std::string FormatC(const char* format, ...) {
   return s;
 }
 
+int ScanFloatsC(const char* text, char separator, float* values, int count) {
+  const char* p = text;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) {
+      if (*p != separator) return i;
+      ++p;
+    }
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    char* end = nullptr;
+    const float v = strtof_l(p, &end, CLocaleHandle());
+    if (end == p) return i;
+    // sscanf takes an unfinished exponent ("1e", "1e+") as part of the
+    // number and converts the digits before it; strtof stops at the 'e'.
+    if (*end == 'e' || *end == 'E') {
+      const char* q = p;
+      if (*q == '-' || *q == '+') ++q;
+      const bool hex = q[0] == '0' && (q[1] | 0x20) == 'x';
+      if (!hex) {
+        ++end;
+        if (*end == '-' || *end == '+') ++end;
+      }
+    }
+    values[i] = v;
+    p = end;
+  }
+  return count;
+}
+
 int VScanC(const char* text, const char* format, va_list args) {
   ScopedCLocale c;
   return std::vsscanf(text, format, args);

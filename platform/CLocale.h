@@ -20,6 +20,13 @@ std::string VFormatC(const char* format, va_list args);
 int ScanC(const char* text, const char* format, ...) __attribute__((format(scanf, 2, 3)));
 int VScanC(const char* text, const char* format, va_list args);
 
+// What ScanC(text, "%f<sep>%f<sep>...") does for `count` floats, without
+// the cost of sscanf (profiles hold tens of thousands of vectors): leading
+// blanks before each number are skipped, a number is followed by exactly the
+// separator, a number with an unfinished exponent ("1e") does not convert.
+// Returns the number of values converted; the others are left as they were.
+int ScanFloatsC(const char* text, char separator, float* values, int count);
+
 // strtod in the C locale. *end (when given) receives the first unparsed
 // character, as with strtod.
 double StrToDoubleC(const char* text, char** end = nullptr);

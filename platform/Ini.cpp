@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string_view>
 #include <sys/stat.h>
@@ -18,8 +19,6 @@ namespace {
 
 const char* const kBlanks = " \t\r\n\v\f";
 
-// The scans below look at every line for every key a writer sets; they work
-// on views, so that they allocate nothing.
 std::string_view TrimView(std::string_view s) {
   const size_t b = s.find_first_not_of(kBlanks);
   if (b == std::string_view::npos) return std::string_view();
@@ -28,17 +27,6 @@ std::string_view TrimView(std::string_view s) {
 }
 
 std::string Trim(const std::string& s) { return std::string(TrimView(s)); }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Section name of a header line "[name]", or false when the line is not one.
 bool SectionName(std::string_view line, std::string_view& name) {
@@ -65,50 +53,72 @@ std::string CleanValue(std::string_view raw) {
   return v;
 }
 
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string SystemReason(int error) { return std::strerror(error); }
+
 } // namespace
 
+void IniFile::AddLine(std::string line) {
+  if (m_sections.empty()) m_sections.emplace_back();
+  std::string_view name, key, raw;
+  if (SectionName(line, name)) {
+    m_sectionIndex.emplace(Lower(name), m_sections.size());
+    m_sections.emplace_back();
+  } else if (KeyValue(line, key, raw)) {
+    m_sections.back().keys.emplace(Lower(key), m_sections.back().lines.size());
+  }
+  m_sections.back().lines.push_back(std::move(line));
+}
+
 bool IniFile::Load(const std::string& path) {
-  m_lines.clear();
+  m_sections.clear();
+  m_sectionIndex.clear();
+  m_sections.emplace_back();
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT;
+  if (!S_ISREG(st.st_mode)) return false;
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+  if (!in) return false;
+  // One read of the whole file, then the lines.
+  std::string text(static_cast<size_t>(st.st_size), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
+  if (in.bad()) return false;
+  // A file that grew since stat is read to its end.
+  if (in.good()) text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) return false;
+  size_t begin = 0;
+  while (begin < text.size()) {
+    size_t end = text.find('\n', begin);
+    if (end == std::string::npos) end = text.size();
+    size_t stop = end;
+    if (stop > begin && text[stop - 1] == '\r') --stop;
+    AddLine(text.substr(begin, stop - begin));
+    begin = end + 1;
   }
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    m_lines.push_back(line);
-  }
-  return !in.bad();
+  return true;
 }
 
-long IniFile::FindSection(const std::string& section) const {
-  std::string_view name;
-  const std::string_view wanted = TrimView(section);
-  for (size_t i = 0; i < m_lines.size(); ++i)
-    if (SectionName(m_lines[i], name) && EqualNoCase(name, wanted)) return static_cast<long>(i);
-  return -1;
+const IniFile::Section* IniFile::FindSection(const std::string& section) const {
+  const auto it = m_sectionIndex.find(Lower(TrimView(section)));
+  return it == m_sectionIndex.end() ? nullptr : &m_sections[it->second];
 }
 
-long IniFile::FindKey(long sectionLine, const std::string& key) const {
-  std::string_view name, k, v;
-  const std::string_view wanted = TrimView(key);
-  for (size_t i = static_cast<size_t>(sectionLine + 1); i < m_lines.size(); ++i) {
-    if (SectionName(m_lines[i], name)) break;
-    if (KeyValue(m_lines[i], k, v) && EqualNoCase(k, wanted)) return static_cast<long>(i);
-  }
-  return -1;
-}
-
-bool IniFile::HasSection(const std::string& section) const { return FindSection(section) >= 0; }
+bool IniFile::HasSection(const std::string& section) const { return FindSection(section) != nullptr; }
 
 bool IniFile::Get(const std::string& section, const std::string& key, std::string& value) const {
-  const long s = FindSection(section);
-  if (s < 0) return false;
-  const long k = FindKey(s, key);
-  if (k < 0) return false;
+  const Section* s = FindSection(section);
+  if (!s) return false;
+  const auto k = s->keys.find(Lower(TrimView(key)));
+  if (k == s->keys.end()) return false;
   std::string_view name, raw;
-  KeyValue(m_lines[static_cast<size_t>(k)], name, raw);
+  KeyValue(s->lines[k->second], name, raw);
   value = CleanValue(raw);
   return true;
 }
@@ -141,50 +151,64 @@ int IniFile::GetInt(const std::string& section, const std::string& key, int defa
 }
 
 void IniFile::Set(const std::string& section, const std::string& key, const std::string& value) {
-  const std::string line = Trim(key) + "=" + value;
-  long s = FindSection(section);
-  if (s < 0) {
-    m_lines.push_back("[" + Trim(section) + "]");
-    m_lines.push_back(line);
+  if (m_sections.empty()) m_sections.emplace_back();
+  const std::string name = Trim(key);
+  std::string line = name + "=" + value;
+  const auto found = m_sectionIndex.find(Lower(TrimView(section)));
+  if (found == m_sectionIndex.end()) {
+    AddLine("[" + Trim(section) + "]");
+    AddLine(std::move(line));
     return;
   }
-  const long k = FindKey(s, key);
-  if (k >= 0) {
-    m_lines[static_cast<size_t>(k)] = line;
+  Section& s = m_sections[found->second];
+  const std::string lowerKey = Lower(name);
+  const auto k = s.keys.find(lowerKey);
+  if (k != s.keys.end()) {
+    s.lines[k->second] = std::move(line);
     return;
   }
-  // Append after the last non-blank line of the section.
-  size_t end = static_cast<size_t>(s) + 1;
-  size_t lastContent = static_cast<size_t>(s);
-  std::string_view name;
-  for (; end < m_lines.size(); ++end) {
-    if (SectionName(m_lines[end], name)) break;
-    if (!TrimView(m_lines[end]).empty()) lastContent = end;
-  }
-  m_lines.insert(m_lines.begin() + static_cast<long>(lastContent) + 1, line);
+  // Append after the last non-blank line of the section; only blank lines,
+  // never keys, move down.
+  size_t at = s.lines.size();
+  while (at > 1 && TrimView(s.lines[at - 1]).empty()) --at;
+  s.lines.insert(s.lines.begin() + static_cast<long>(at), std::move(line));
+  s.keys.emplace(lowerKey, at);
 }
 
 std::string IniFile::Text() const {
   std::string out;
   size_t total = 0;
-  for (const auto& l : m_lines) total += l.size() + 1;
+  for (const auto& s : m_sections)
+    for (const auto& l : s.lines) total += l.size() + 1;
   out.reserve(total);
-  for (const auto& l : m_lines) {
-    out += l;
-    out += '\n';
-  }
+  for (const auto& s : m_sections)
+    for (const auto& l : s.lines) {
+      out += l;
+      out += '\n';
+    }
   return out;
 }
 
-bool IniFile::Save(const std::string& path) const { return WriteFileAtomically(path, Text()); }
+bool IniFile::Save(const std::string& path, std::string* reason) const {
+  return WriteFileAtomically(path, Text(), reason);
+}
 
-bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* reason) {
+  int error = 0;
+  auto fail = [&](int e) {
+    if (error == 0) error = e;
+    return false;
+  };
   // FolderPart keeps the trailing '/'; a bare file name gives "" (the current folder).
-  std::string tmpl = FolderPart(path) + ".tmp-XXXXXX";
+  const std::string folder = FolderPart(path);
+  std::string tmpl = folder + ".tmp-XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
   const int fd = ::mkstemp(name.data());
-  if (fd < 0) return false;
+  if (fd < 0) {
+    if (reason) *reason = SystemReason(errno);
+    return false;
+  }
   // Keep the permissions of the file being replaced; new files get the usual
   // umask-filtered 0666 rather than mkstemp's 0600.
   struct stat st {};
@@ -196,23 +220,36 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
     ::umask(mask);
     mode = 0666 & ~mask;
   }
-  bool ok = ::fchmod(fd, mode) == 0;
+  bool ok = ::fchmod(fd, mode) == 0 || fail(errno);
   const char* p = bytes.data();
   size_t left = bytes.size();
   while (ok && left > 0) {
     const ssize_t n = ::write(fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      ok = false;
+      ok = fail(errno);
       break;
     }
     p += n;
     left -= static_cast<size_t>(n);
   }
-  if (ok && ::fdatasync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(name.data(), path.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(name.data());
+  if (ok && ::fdatasync(fd) != 0) ok = fail(errno);
+  if (::close(fd) != 0 && ok) ok = fail(errno);
+  if (ok && ::rename(name.data(), path.c_str()) != 0) ok = fail(errno);
+  if (!ok) {
+    ::unlink(name.data());
+  } else {
+    // The rename lives in the folder: flush it too. File systems that cannot
+    // flush a folder say EINVAL; their renames are not cached.
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+      ok = fail(errno);
+    } else {
+      if (::fsync(dir) != 0 && errno != EINVAL) ok = fail(errno);
+      ::close(dir);
+    }
+  }
+  if (!ok && reason) *reason = SystemReason(error);
   return ok;
 }
 

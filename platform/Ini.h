@@ -10,12 +10,17 @@
 // Writing: a key's value is replaced where it stands, or the key is appended
 // at the end of its section, or the section is appended at the end of the
 // file; the file is created when needed. Nothing is ever removed. Every save
-// is an atomic replace (a temporary file in the same folder, then rename), so
-// a crash leaves the old or the new file, never a mix. IniFile lets a writer
-// that sets many keys do so with a single replace.
+// is an atomic replace (a temporary file in the same folder, flushed, renamed,
+// then the folder flushed), so a crash or a power loss leaves the old or the
+// new file, never a mix, and never the old one after a save reported success.
+// IniFile lets a writer that sets many keys do so with a single replace.
+//
+// IniFile keeps an index of its sections and keys, so reading or writing a
+// file of n lines costs O(n), however many keys a writer sets.
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -27,7 +32,9 @@ public:
   IniFile() = default;
 
   // Loads the file; a missing file gives an empty document and true. False
-  // when the file exists but cannot be read (the document is then empty).
+  // when the file exists but cannot be read or is not a regular file (a
+  // FIFO or a device is refused without being opened); the document is then
+  // empty.
   bool Load(const std::string& path);
 
   // Value of section/key, or nullopt-like: found=false when missing.
@@ -45,20 +52,30 @@ public:
   void Set(const std::string& section, const std::string& key, const std::string& value);
 
   // Writes the document to path by atomic replace. False when the temporary
-  // file cannot be created, written or renamed; the old file is then intact.
-  bool Save(const std::string& path) const;
+  // file cannot be created, written or renamed, or the folder not flushed;
+  // the reason (the system's error text) then goes to *reason when given.
+  bool Save(const std::string& path, std::string* reason = nullptr) const;
 
   // The text Save would write.
   std::string Text() const;
 
 private:
-  // Index of the line of the first section header matching, or -1.
-  long FindSection(const std::string& section) const;
-  // Index of the first key line matching within the section starting at
-  // sectionLine (-1 = the lines before any section), or -1.
-  long FindKey(long sectionLine, const std::string& key) const;
+  // The lines of one section, its header first (none for the lines before
+  // the first header), and where its keys stand.
+  struct Section {
+    std::vector<std::string> lines;
+    // Lower-case key -> index in lines of its first "key=value" line.
+    std::unordered_map<std::string, size_t> keys;
+  };
 
-  std::vector<std::string> m_lines;
+  // Adds a line to the end of the last section, indexing it.
+  void AddLine(std::string line);
+  // First section of that name, or nullptr.
+  const Section* FindSection(const std::string& section) const;
+
+  std::vector<Section> m_sections; // [0] holds the lines before any header
+  // Lower-case name -> index in m_sections of the first section so named.
+  std::unordered_map<std::string, size_t> m_sectionIndex;
 };
 
 // One-key helpers in the form of the Windows private-profile calls. Each read
@@ -70,7 +87,9 @@ bool IniWriteString(const std::string& file, const std::string& section, const s
                     const std::string& value);
 
 // Atomic replace of a whole file with the given bytes (temporary file in the
-// same folder, flushed, then renamed over the target).
-bool WriteFileAtomically(const std::string& path, const std::string& bytes);
+// same folder, flushed, renamed over the target, then the folder flushed so
+// the rename itself survives a power loss). On failure the reason goes to
+// *reason when given.
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* reason = nullptr);
 
 } // namespace platform

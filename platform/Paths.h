@@ -27,6 +27,10 @@ std::string DocumentsFolder();
 
 bool PathExists(const std::string& path);
 bool PathIsDirectory(const std::string& path);
+// True for an existing regular file (after following links). The file
+// readers ask this before opening: opening a FIFO or a device for reading
+// can block for ever.
+bool PathIsRegularFile(const std::string& path);
 // True for paths that do not begin with '/'.
 bool PathIsRelative(const std::string& path);
 // Creates one folder level (the parent must exist). False when it cannot be

@@ -19,5 +19,5 @@ void SetFatalMessageHandler(FatalMessageHandler handler) { g_handler = handler ?
 void FatalGLError(const std::string& message) {
   g_handler(message);
   std::fflush(stderr);
-  std::exit(0);
+  std::exit(EXIT_FAILURE);
 }

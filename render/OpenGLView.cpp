@@ -129,8 +129,8 @@ void OpenGLView::DrawFrame() {
 bool OpenGLView::RenderScene() {
   CRZBasicFrameworkDoc& d = *m_pDoc;
 
-  // 1. Set-up and slice budget: fewer slices while any button drags in
-  // either view keeps dragging interactive.
+  // Fewer slices while any button drags in either view keep dragging
+  // interactive.
   int w = 0;
   int h = 0;
   m_pWindow->GetClientSize(w, h);
@@ -141,7 +141,7 @@ bool OpenGLView::RenderScene() {
   // The program made by an earlier load may still be current here.
   UseShaderProgram();
 
-  // 2. Camera, all on the projection matrix: every model-space position
+  // The camera goes all on the projection matrix: every model-space position
   // reaches the shader unchanged through the identity modelview.
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
@@ -159,17 +159,16 @@ bool OpenGLView::RenderScene() {
   rotation.GetDoubles(r);
   glMultMatrixd(r);
 
-  // 3. Surface state: the light sits on the viewer's side.
+  // The light sits on the viewer's side.
   const Vector3f eye = d.m_mainEyeDir;
   SetUniform3f("eye_vec", eye);
   const GLfloat light[4] = {-2.0f * eye.x, -2.0f * eye.y, -2.0f * eye.z, 1.0f};
   glLightfv(GL_LIGHT0, GL_POSITION, light);
   SetUniform1i("flag", FLAG_SURFACE);
 
-  // 4. Cursor; the worker's refresh request is withdrawn one second after
-  // the last edit, once a shape-error pass has seen that edit (a pass that
-  // started after it has finished), so that the last edit is never left
-  // unanalysed.
+  // The worker's refresh request is withdrawn one second after the last
+  // edit, once a shape-error pass has seen that edit (a pass that started
+  // after it has finished), so that the last edit is never left unanalysed.
   if (d.m_bMainPickValid) DrawCursorSphere(d.m_mainPickPoint);
   if (d.m_bErrorRefreshPending) {
     const int64_t ticksPerMs = d.m_perfFrequency.load() / 1000;
@@ -181,26 +180,23 @@ bool OpenGLView::RenderScene() {
     }
   }
 
-  // 5. Surfaces and overlays.
+  // Surfaces, planes, overlays, the vessel path and the markers go before
+  // the volume slices, which blend over what is already drawn.
   glColor4f(1.0f, 1.0f, 0.0f, 1.0f);
   if (d.m_bShowSurface) DrawSurface(d.m_mandibleSurface);
   if (d.m_bCaseReady) DrawMeasureLines(d.m_measureTool, -eye);
   if (d.m_bShowMandiblePlane) DrawLowerBorderPlane();
   if (d.m_bShowCuttingPlanes) DrawCutPlanes();
   DrawAnalysisOverlays();
-
-  // 6.-7. The vessel path on the mandible, then the markers.
   DrawVesselPathOnMandible();
   DrawMarkers();
-
-  // 8. Volume slices.
   DrawVolume();
 
-  // 9. Pick on this frame's depth buffer, and the matrices the planning
+  // Pick on this frame's depth buffer, and keep the matrices the planning
   // objects project their handles with.
   PickAndSaveMatrices(h);
 
-  // 10. The shape-error table, last.
+  // The shape-error table last, so that nothing covers it.
   DrawShapeErrorTable();
   glFlush();
   return false;

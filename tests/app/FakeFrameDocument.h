@@ -44,6 +44,7 @@ public:
     opened.push_back(path);
     return openResult;
   }
+  void SaveBeforeClose() override { ++closingSaves; }
   bool OnCommand(int commandId) override {
     commands.push_back(commandId);
     return true;
@@ -58,6 +59,7 @@ public:
   int searchSteps = 0;
   std::deque<bool> redrawReplies; // what each search step answers; true when empty
   int frequencyReads = 0;
+  int closingSaves = 0;
   bool workerRunning = false;
   int workerStarts = 0;
   int workerStops = 0;

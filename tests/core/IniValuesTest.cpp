@@ -174,3 +174,26 @@ TEST(IniValues, LangDirResolvesAgainstTheSettingsFolder) {
   EXPECT_FALSE(ReadLangDir(tmp.Path() + "/missing.ini", folder));
   EXPECT_EQ(folder, "unchanged");
 }
+
+// The fast vector and matrix forms print and parse exactly as "%.6f" and
+// sscanf("%f\\%f\\%f") do, damaged text included.
+TEST(IniValues, FastFormsMatchPrintfAndScanf) {
+  const float values[] = {0.0f,    -0.0f,   1.0f / 3.0f, -2.5e-7f, 5e-7f,     0.0000005f, 123456.789f,
+                          3.4e38f, -1e-30f, 0.1234565f,  INFINITY, -INFINITY, NAN,        -NAN};
+  for (float f : values) {
+    SCOPED_TRACE(f);
+    const double d = static_cast<double>(f);
+    EXPECT_EQ(FormatIniVector(Vector3f(f, -f, 1.0f)), platform::FormatC("%.6f\\%.6f\\%.6f", d, -d, 1.0));
+  }
+  const char* texts[] = {"1\\2\\3", " 1.5\\ -2\\3e2", "1e\\2\\3",        "1e+\\2",    "0x1p3\\0x1e\\4",
+                         "1\\\\2",  "1,5\\2\\3",      "inf\\nan\\-inf",  "abc",       "",
+                         "1\\2",    "1 \\2\\3",       "+.5\\-.5e-1\\5.", "1e5x\\2\\3"};
+  for (const char* t : texts) {
+    SCOPED_TRACE(t);
+    float fast[3] = {7, 8, 9}, slow[3] = {7, 8, 9};
+    const int n = platform::ScanFloatsC(t, '\\', fast, 3);
+    const int m = platform::ScanC(t, "%f\\%f\\%f", &slow[0], &slow[1], &slow[2]);
+    EXPECT_EQ(n, std::max(m, 0));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(std::isnan(fast[i]) ? 0 : fast[i], std::isnan(slow[i]) ? 0 : slow[i]) << i;
+  }
+}

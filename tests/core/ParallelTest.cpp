@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "RefusedThreadStarts.h"
+
 TEST(ParallelFor, CoversTheRangeOnceForAnyThreadCount) {
   for (int threads : {1, 2, 3, 8, 64}) {
     SetParallelThreadCount(threads);
@@ -26,5 +28,20 @@ TEST(ParallelFor, EmptyRangeAndExceptions) {
                              if (lo > 0) throw std::runtime_error("chunk");
                            }),
                std::runtime_error);
+  SetParallelThreadCount(0);
+}
+
+// When the system refuses to start threads the loop still covers the range,
+// on the calling thread, instead of ending the program.
+TEST(ParallelFor, ThreadsThatCannotStartLeaveTheirChunksToTheCaller) {
+  SetParallelThreadCount(8);
+  std::vector<int> hits(1000, 0);
+  {
+    RefusedThreadStarts refused;
+    ParallelFor(0, 1000, [&](int64_t lo, int64_t hi) {
+      for (int64_t i = lo; i < hi; ++i) ++hits[static_cast<size_t>(i)];
+    });
+  }
+  for (int h : hits) ASSERT_EQ(h, 1);
   SetParallelThreadCount(0);
 }

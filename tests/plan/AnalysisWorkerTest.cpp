@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "FakeUserInterface.h"
+#include "PlanReadingHooks.h"
+#include "RefusedThreadStarts.h"
 #include "TinyCaseTree.h"
 #include "plan/AnalysisHooks.h"
 #include "plan/CRZBasicFrameworkDoc.h"
@@ -49,7 +51,7 @@ private:
   AnalysisHooks* m_previous = nullptr;
 };
 
-void WaitForTurns(const CountingHooks& h, int n) {
+template <class Hooks> void WaitForTurns(const Hooks& h, int n) {
   for (int i = 0; i < 2000 && h.turns.load() < n; ++i) std::this_thread::sleep_for(1ms);
 }
 
@@ -66,7 +68,7 @@ TEST(AnalysisWorker, StartStopProtocol) {
 
   doc->StartAnalysisWorker();
   ASSERT_TRUE(doc->m_pWorkerThread);
-  const std::thread* first = doc->m_pWorkerThread.get();
+  const std::jthread* first = doc->m_pWorkerThread.get();
   doc->StartAnalysisWorker();
   EXPECT_EQ(doc->m_pWorkerThread.get(), first);
   EXPECT_TRUE(doc->m_bWorkerRun.load());
@@ -128,6 +130,81 @@ TEST(AnalysisWorker, DestructionStopsTheWorkerThenSaves) {
   }
   EXPECT_TRUE(fs::exists(profile));
   EXPECT_FALSE(hooks.fileSeenWhileRunning.load());
+}
+
+// A worker the system refuses to start leaves no thread and its run flag
+// cleared; the next start, once threads can start, makes one.
+TEST(AnalysisWorker, WorkerThatCannotStartLeavesItsFlagCleared) {
+  CountingHooks hooks;
+  auto doc = std::make_unique<CRZBasicFrameworkDoc>();
+  {
+    RefusedThreadStarts refused;
+    doc->StartAnalysisWorker();
+  }
+  EXPECT_FALSE(doc->m_pWorkerThread);
+  EXPECT_FALSE(doc->m_bWorkerRun.load());
+  doc->StartAnalysisWorker();
+  EXPECT_TRUE(doc->m_pWorkerThread);
+  EXPECT_TRUE(doc->m_bWorkerRun.load());
+}
+
+// Stopping the worker while holding the analysis lock would wait for ever
+// (the worker may be waiting for the lock): it is refused, in every build,
+// with the run flag cleared; a stop after the release joins the worker.
+TEST(AnalysisWorker, StopWhileHoldingTheLockIsRefused) {
+  CountingHooks hooks;
+  auto doc = std::make_unique<CRZBasicFrameworkDoc>();
+  doc->StartAnalysisWorker();
+  WaitForTurns(hooks, 2);
+  {
+    std::lock_guard<AnalysisMutex> lock(doc->m_analysisLock);
+    EXPECT_FALSE(doc->StopAnalysisWorker());
+    EXPECT_FALSE(doc->m_bWorkerRun.load());
+    EXPECT_TRUE(doc->m_pWorkerThread);
+  }
+  EXPECT_TRUE(doc->StopAnalysisWorker());
+  EXPECT_FALSE(doc->m_pWorkerThread);
+}
+
+// A profile with two segments is loaded (its placement starts the worker)
+// and edits are committed and saved while the worker reads the plan; the
+// main view's flag is read meanwhile. Run under ThreadSanitizer.
+TEST(AnalysisWorker, ProfileLoadAndCommitsWhileTheWorkerRuns) {
+  TinyCaseTree tree;
+  FakeUserInterface ui;
+  PlanReadingHooks hooks;
+  {
+    auto doc = std::make_unique<CRZBasicFrameworkDoc>();
+    ASSERT_TRUE(doc->LoadCase(tree.RawPath(), false));
+    CRZBasicFrameworkDoc& d = *doc;
+    std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
+    d.m_segmentCount = 2;
+    d.m_mandibleRefPoints[0] = {0, 0, 0};
+    d.m_mandibleRefPoints[1] = {0.1f, 0, 0};
+    d.m_mandibleRefPoints[2] = {0.2f, 0, 0};
+    d.m_mandibleRefPointCount = 3;
+    ASSERT_TRUE(d.ArrangeSegments());
+    ASSERT_TRUE(d.UpdateSegmentPlacement());
+    d.CommitPlanStep();
+  }
+  auto doc = std::make_unique<CRZBasicFrameworkDoc>();
+  ASSERT_TRUE(doc->LoadCase(tree.RawPath(), false));
+  CRZBasicFrameworkDoc& d = *doc;
+  ASSERT_EQ(d.m_segments.size(), 2u);
+  ASSERT_TRUE(d.m_pWorkerThread);
+  for (int step = 0; step < 5; ++step) {
+    {
+      std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
+      d.m_segments[1].m_endPlanes[1].m_matrix.m_val[3] = 0.002f * static_cast<float>(step);
+      ASSERT_TRUE(d.UpdateSegmentPlacement());
+      d.CommitPlanStep();
+    }
+    if (d.m_bErrorVolumeChanged) d.m_bErrorVolumeChanged = false;
+    WaitForTurns(hooks, hooks.turns.load() + 1);
+  }
+  EXPECT_GT(hooks.turns.load(), 0);
+  EXPECT_EQ(d.m_historyIndex, 5);
+  EXPECT_TRUE(ui.messages.empty());
 }
 
 // A message raised while the analysis lock is held waits for the release;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -204,20 +206,29 @@ TEST(DocumentLoad, BrokenInputsFailCleanly) {
   struct Break {
     const char* what;
     const char* file; // relative to the tree root
-    int sizeChange;   // 0: remove the file
+    int sizeChange;   // 0: remove the file, kFifo: a FIFO in its place
   };
+  // Opening a FIFO for reading would wait for a writer for ever.
+  constexpr int kFifo = 1000;
   const Break breaks[] = {
-      {"missing mandible header", "case/man.raw.txt", 0}, {"short mandible voxels", "case/man.raw", -1},
-      {"missing mandible table", "object.lut", 0},        {"missing fibula header", "case/fib.raw.txt", 0},
-      {"long fibula voxels", "case/fib.raw", +1},         {"missing fibula table", "fib.lut", 0},
+      {"missing mandible header", "case/man.raw.txt", 0},
+      {"short mandible voxels", "case/man.raw", -1},
+      {"missing mandible table", "object.lut", 0},
+      {"missing fibula header", "case/fib.raw.txt", 0},
+      {"long fibula voxels", "case/fib.raw", +1},
+      {"missing fibula table", "fib.lut", 0},
+      {"FIFO as mandible header", "case/man.raw.txt", kFifo},
+      {"FIFO as fibula voxels", "case/fib.raw", kFifo},
+      {"FIFO as fibula table", "fib.lut", kFifo},
   };
   for (const Break& b : breaks) {
     SCOPED_TRACE(b.what);
     TinyCaseTree tree;
     const std::string file = tree.Root() + b.file;
-    if (b.sizeChange == 0)
-      fs::remove(file);
-    else
+    if (b.sizeChange == 0 || b.sizeChange == kFifo) fs::remove(file);
+    if (b.sizeChange == kFifo)
+      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    else if (b.sizeChange != 0)
       fs::resize_file(file, fs::file_size(file) + b.sizeChange);
     const std::vector<std::string> before = tree.CaseFiles();
     FakeUserInterface ui;

@@ -2,12 +2,19 @@
 // trip on the tiny case, hostile files and a profile that cannot be read.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -390,6 +397,9 @@ TEST(Profile, HostileFilesLoadBounded) {
   TempDir dir;
   const std::string file = dir.Path() + "/h.ini";
   const std::string seg = "[SEG_00]\nseg_plane_num=2\n[SEG_01]\nseg_plane_num=2\n";
+  // Ends need a normal to be placed.
+  const std::string normals = "plane_norm_00=1\\0\\0\nplane_ini_norm_00=1\\0\\0\nplane_norm_01=1\\0\\0\n"
+                              "plane_ini_norm_01=1\\0\\0\n";
   struct Case {
     std::string text;
     std::function<void(const CRZBasicFrameworkDoc&)> check;
@@ -404,8 +414,8 @@ TEST(Profile, HostileFilesLoadBounded) {
        }},
       {"[CUT_PALNE]\ncut_plane_num=1\ncut_plane_norm_00=0\\0\\1\n[SEGMENT]\nseg_num=2\n"
        "[SEG_00]\nseg_plane_num=2\nlinked_seg_00=7\nlinked_seg_plane_00=4\nfit_cut_plane_00=1\nlinked_seg_01=1\n"
-       "linked_seg_plane_01=0\nfit_cut_plane_01=0\n[SEG_01]\nseg_plane_num=2\nlinked_seg_00=-9\n"
-       "fit_cut_plane_00=-5\n",
+       "linked_seg_plane_01=0\nfit_cut_plane_01=0\n" +
+           normals + "[SEG_01]\nseg_plane_num=2\nlinked_seg_00=-9\nfit_cut_plane_00=-5\n" + normals,
        [](const auto& d) {
          ASSERT_EQ(d.m_segments.size(), 2u);
          const auto& e = d.m_segments[0].m_endPlanes;
@@ -419,10 +429,12 @@ TEST(Profile, HostileFilesLoadBounded) {
        }},
       {"[MAN_PALNE]\ndef_pts_num=3\ndef_pts_00=nan\\0\\0\ndef_pts_01=0.5\\0\\0\nplane_norm=inf\\0\\1\n"
        "[SEGMENT]\nseg_num=2\n[SEG_00]\nseg_plane_num=2\nrotate_angle=nan\nplane_clk_mat_00=nan\\0\\0\\0\\0\\1\n"
-       "plane_ini_pt_00=1e39\\0\\0\n[SEG_01]\nseg_plane_num=2\n[REF_INFO]\nref_pos_num=99\nref_norm_00=nan\\0\\1\nref_"
-       "pos_00=0\\0\\1\n"
-       "ref_norm_01=0\\0\\1\nref_pos_01=inf\\0\\0\nref_norm_02=0\\0\\1\nref_pos_02=0\\0\\0.5\n"
-       "[VESSEL]\nvessel_pt_num=2\nvessel_pt_0000=0\\nan\\0\n",
+       "plane_ini_pt_00=1e39\\0\\0\n" +
+           normals + "[SEG_01]\nseg_plane_num=2\n" + normals +
+           "[REF_INFO]\nref_pos_num=99\nref_norm_00=nan\\0\\1\nref_"
+           "pos_00=0\\0\\1\n"
+           "ref_norm_01=0\\0\\1\nref_pos_01=inf\\0\\0\nref_norm_02=0\\0\\1\nref_pos_02=0\\0\\0.5\n"
+           "[VESSEL]\nvessel_pt_num=2\nvessel_pt_0000=0\\nan\\0\n",
        [](const auto& d) {
          EXPECT_EQ(d.m_mandiblePlane.m_points, (std::vector<Vector3f>{{0.5f, 0, 0}, {0, 0, 0}}));
          EXPECT_EQ(d.m_mandiblePlane.m_normal, Vector3f());
@@ -466,24 +478,32 @@ TEST(Profile, HostileFilesLoadBounded) {
 
 // A profile that exists but cannot be read loads as an empty plan with one
 // warning, and is never overwritten: not by the saves that follow, not when
-// the document closes.
+// the document closes. A FIFO is refused without being opened (the open
+// would wait for a writer for ever).
 TEST(Profile, UnreadableProfileIsNotOverwritten) {
-  TinyCaseTree tree;
-  FakeUserInterface ui;
-  const std::string profile = tree.CaseFolder() + "profile.ini";
-  // root reads every file, so a folder stands in for an unreadable file.
-  ASSERT_TRUE(fs::create_directory(profile));
-  {
-    auto doc = std::make_unique<CRZBasicFrameworkDoc>();
-    ASSERT_TRUE(doc->LoadCase(tree.RawPath(), false));
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_NE(ui.messages[0].find("could not be read"), std::string::npos);
-    EXPECT_NE(ui.messages[0].find(profile), std::string::npos);
-    doc->m_vesselPath.m_pathPoints.push_back({0, 0, 0});
-    EXPECT_FALSE(doc->SaveProfile(doc->m_profilePath));
+  for (const bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "folder");
+    TinyCaseTree tree;
+    FakeUserInterface ui;
+    const std::string profile = tree.CaseFolder() + "profile.ini";
+    // root reads every file, so a folder stands in for an unreadable file.
+    if (fifo)
+      ASSERT_EQ(::mkfifo(profile.c_str(), 0600), 0);
+    else
+      ASSERT_TRUE(fs::create_directory(profile));
+    {
+      auto doc = std::make_unique<CRZBasicFrameworkDoc>();
+      ASSERT_TRUE(doc->LoadCase(tree.RawPath(), false));
+      ASSERT_EQ(ui.messages.size(), 1u);
+      EXPECT_NE(ui.messages[0].find("could not be read"), std::string::npos);
+      EXPECT_NE(ui.messages[0].find(profile), std::string::npos);
+      doc->m_vesselPath.m_pathPoints.push_back({0, 0, 0});
+      EXPECT_FALSE(doc->SaveProfile(doc->m_profilePath));
+    }
+    EXPECT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(fs::is_fifo(profile), fifo);
+    EXPECT_EQ(fs::is_directory(profile), !fifo);
   }
-  EXPECT_EQ(ui.messages.size(), 1u);
-  EXPECT_TRUE(fs::is_directory(profile));
 }
 
 // Saving, reopening and saving again writes the same file, three times
@@ -568,4 +588,110 @@ TEST(Profile, SaveReloadSaveReproducesThePlan) {
   EXPECT_EQ(hooks.surfaces, 3);
   EXPECT_TRUE(hooks.lockHeld);
   EXPECT_TRUE(ui.messages.empty());
+}
+
+namespace {
+
+std::string FixturePath(const std::string& name) {
+  const char* folder = std::getenv("TRELVAN_PROFILE_FIXTURES");
+  if (!folder || !*folder) throw std::runtime_error("TRELVAN_PROFILE_FIXTURES is not set");
+  return std::string(folder) + "/" + name;
+}
+
+} // namespace
+
+// Damaged and hostile profiles, each opened with the tiny case and closed
+// without an edit (which saves), then opened and closed again: the reader
+// stays in its bounds, the two saved files are the same, and the file as it
+// was read is kept beside it as .bak exactly when the reader had to drop or
+// ignore something, with one message saying so.
+TEST(Profile, DamagedProfilesReopenAsTheSamePlan) {
+  const std::string small = SmallPlanText();
+  const std::string truncated = small.substr(0, small.find("[SEG_01]") + 30);
+  struct Case {
+    const char* name;
+    std::string text;
+    bool dropped;
+  };
+  const Case cases[] = {
+      {"roundtrip reproducer", ReadText(FixturePath("profile_roundtrip_differs.ini")), true},
+      {"long vessel path", ReadText(FixturePath("profile_quadratic_save.ini")), false},
+      {"truncated in the second segment", truncated, true},
+      {"truncated in a key", small.substr(0, small.find("plane_pt=") + 12), false},
+      {"nan point", "[VESSEL]\nvessel_pt_num=2\nvessel_pt_0000=nan\\0\\0\nvessel_pt_0001=1\\2\\3\n", true},
+      {"huge counts", "[MAN_PALNE]\ndef_pts_num=2000000000\n[CUT_PALNE]\ncut_plane_num=-3\n", true},
+      {"segments without sections", "[SEGMENT]\nseg_num=3\n", true},
+      {"no sections", "", false},
+      {"unknown sections only", "[OTHER]\nkey=value\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TinyCaseTree tree;
+    FakeUserInterface ui;
+    const std::string profile = tree.CaseFolder() + "profile.ini";
+    ASSERT_FALSE(c.text.empty() && std::string(c.name) != "no sections");
+    WriteText(profile, c.text);
+    std::string saved[2];
+    for (int pass = 0; pass < 2; ++pass) {
+      {
+        auto doc = std::make_unique<CRZBasicFrameworkDoc>();
+        ASSERT_TRUE(doc->LoadCase(tree.RawPath(), false));
+        EXPECT_LE(doc->m_segments.size(), 3u);
+      }
+      saved[pass] = ReadText(profile);
+    }
+    EXPECT_EQ(saved[0], saved[1]);
+    EXPECT_EQ(fs::exists(profile + ".bak"), c.dropped);
+    if (c.dropped) {
+      EXPECT_EQ(ReadText(profile + ".bak"), c.text);
+      ASSERT_EQ(ui.messages.size(), 1u);
+      EXPECT_NE(ui.messages[0].find(profile + ".bak"), std::string::npos);
+    } else {
+      EXPECT_TRUE(ui.messages.empty());
+    }
+  }
+}
+
+// A save that the file system refuses returns false and is reported once
+// with the file and the reason, however many commits follow; the old profile
+// stays as it was and no temporary file is left. The tests run as root, whom
+// a read-only folder does not stop: a file-size limit makes every write past
+// it fail (EFBIG) for root too, as a full disk would.
+TEST(Profile, FailedSaveIsReportedOnceAndKeepsTheOldFile) {
+  TinyCaseTree tree;
+  FakeUserInterface ui;
+  const std::string profile = tree.CaseFolder() + "profile.ini";
+  auto doc = std::make_unique<CRZBasicFrameworkDoc>();
+  ASSERT_TRUE(doc->LoadCase(tree.RawPath(), false));
+  doc->m_vesselPath.m_pathPoints = {{0.1f, 0.2f, 0.3f}};
+  ASSERT_TRUE(doc->SaveProfile(doc->m_profilePath));
+  const std::string old = ReadText(profile);
+  const auto before = tree.CaseFiles();
+
+  struct sigaction ignore {
+  }, previous{};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
+  rlimit limit{}, saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  limit = saved;
+  limit.rlim_cur = old.size() / 2;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  doc->m_vesselPath.m_pathPoints.assign(100, {0.5f, 0.5f, 0.5f});
+  bool results[3];
+  for (bool& r : results) r = doc->SaveProfile(doc->m_profilePath);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::sigaction(SIGXFSZ, &previous, nullptr);
+
+  EXPECT_FALSE(results[0] || results[1] || results[2]);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_NE(ui.messages[0].find(profile), std::string::npos);
+  EXPECT_NE(ui.messages[0].find(std::strerror(EFBIG)), std::string::npos);
+  EXPECT_EQ(ReadText(profile), old);
+  EXPECT_EQ(tree.CaseFiles(), before);
+
+  // Once saving works again the edits reach the file.
+  EXPECT_TRUE(doc->SaveProfile(doc->m_profilePath));
+  EXPECT_NE(ReadText(profile), old);
+  EXPECT_EQ(ui.messages.size(), 1u);
 }

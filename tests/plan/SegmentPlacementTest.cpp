@@ -14,6 +14,7 @@
 
 #include "FakeUserInterface.h"
 #include "TinyCaseDocument.h"
+#include "PlanReadingHooks.h"
 #include "TinyCaseTree.h"
 #include "plan/AnalysisHooks.h"
 #include "plan/CRZBasicFrameworkDoc.h"
@@ -278,8 +279,9 @@ TEST_F(TinyPlan, ArrangementOffTheFibulaIsRefused) {
 }
 
 // Committing before segments exist does nothing; two commits from a fresh
-// arrangement leave three entries in every history and the index at 2, and
-// save the profile each time.
+// arrangement leave three entries in the histories of the ends and of the
+// four cuts of two segments (the two unused cut histories are left alone),
+// the index at 2, and save the profile each time.
 TEST_F(TinyPlan, CommitPlanStep) {
   CRZBasicFrameworkDoc& d = Doc();
   const std::string profile = s_case->tree.CaseFolder() + "profile.ini";
@@ -293,6 +295,7 @@ TEST_F(TinyPlan, CommitPlanStep) {
 
   ASSERT_TRUE(Arrange({{0, 0, 0}, {0.1f, 0, 0}, {0.2f, 0, 0}}));
   ASSERT_TRUE(Update());
+  const size_t unused[2] = {d.m_cutMatrixHistory[4].size(), d.m_cutMatrixHistory[5].size()};
   Matrix4x4 turn;
   turn.SetRotation(10.0f, {0, 0, 1});
   {
@@ -305,7 +308,9 @@ TEST_F(TinyPlan, CommitPlanStep) {
   EXPECT_TRUE(fs::exists(profile));
   for (const FibulaSegment& s : d.m_segments)
     for (const SegmentPlane& e : s.m_endPlanes) EXPECT_EQ(e.m_matrixHistory.size(), 3u);
-  for (const auto& h : d.m_cutMatrixHistory) EXPECT_EQ(h.size(), 3u);
+  for (int j = 0; j < 4; ++j) EXPECT_EQ(d.m_cutMatrixHistory[j].size(), 3u);
+  EXPECT_EQ(d.m_cutMatrixHistory[4].size(), unused[0]);
+  EXPECT_EQ(d.m_cutMatrixHistory[5].size(), unused[1]);
   EXPECT_EQ(d.m_segments[0].m_endPlanes[0].m_matrixHistory[2], turn);
   EXPECT_EQ(d.CutHistoryEntry(5), Matrix4x4());
 }
@@ -361,34 +366,6 @@ TEST_F(TinyPlan, FitEndPlaneToCuttingPlane) {
   ExpectNear(end.m_point, {0.1f - 0.04f / n.x, 0, 0}, 1e-5f);
 }
 
-namespace {
-
-// A worker turn that reads what the placement writes, under the lock, as a
-// shape-error pass does.
-class PlanReadingHooks : public AnalysisHooks {
-public:
-  PlanReadingHooks() { m_previous = SetAnalysisHooks(this); }
-  ~PlanReadingHooks() override { SetAnalysisHooks(m_previous); }
-  void WorkerTurn(CRZBasicFrameworkDoc& doc, int64_t&) override {
-    {
-      std::lock_guard<AnalysisMutex> lock(doc.m_analysisLock);
-      float sum = 0.0f;
-      for (const Matrix4x4& m : doc.m_segmentMatrices) sum += m.m_val[3];
-      for (const FibulaSegment& s : doc.m_segments) sum += s.m_endPlanes[1].m_point.x;
-      if (std::isfinite(sum)) ++turns;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  void ComputeLowerBorderCurve(CRZBasicFrameworkDoc&) override {}
-  void ComputePreopSurface(CRZBasicFrameworkDoc&) override {}
-  std::atomic<int> turns{0};
-
-private:
-  AnalysisHooks* m_previous = nullptr;
-};
-
-} // namespace
-
 // The first placement starts the one worker; placements made under the lock
 // while it reads the plan share nothing unguarded; closing the document
 // stops it.
@@ -410,7 +387,7 @@ TEST(PlacementWorker, StartsOnceAndReadsUnderTheLock) {
     ASSERT_TRUE(d.UpdateSegmentPlacement());
   }
   ASSERT_TRUE(d.m_pWorkerThread);
-  const std::thread* worker = d.m_pWorkerThread.get();
+  const std::jthread* worker = d.m_pWorkerThread.get();
   for (int i = 0; i < 2000 && hooks.turns.load() < 5; ++i) {
     {
       std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);

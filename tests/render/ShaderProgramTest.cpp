@@ -5,6 +5,8 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -158,7 +160,7 @@ TEST_F(ShaderProgram, AMissingEntryPointIsReportedAndEndsTheSetUp) {
   EXPECT_NE(missing, 0);
   EXPECT_NE(glp::glUseProgram, nullptr); // the lookups go on after a miss
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(InitShaderProgram(), testing::ExitedWithCode(0), "Cannot initialize GLSL.");
+  EXPECT_EXIT(InitShaderProgram(), testing::ExitedWithCode(EXIT_FAILURE), "Cannot initialize GLSL.");
   SetGLProcLookup(nullptr);
   EXPECT_EQ(LoadGLEntryPoints(), 0);
 }

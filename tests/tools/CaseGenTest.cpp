@@ -118,7 +118,7 @@ TEST(CaseGen, ShippedDataFilesAreTheGeneratorsOwn) {
 TEST(CaseGen, FilesAreWrittenInTheCLocale) {
   CommaLocale comma;
   ASSERT_TRUE(comma.Active());
-  const std::string header = HeaderText(FibulaSpec(CaseSize::Tiny));
+  const std::string header = HeaderText(FibulaLayout(CaseSize::Tiny));
   EXPECT_EQ(header, "Size X: 32 Y: 32 Z: 128 voxels\nPitch X: 1.5 mm Y: 1.5 mm Z: 2.5 mm\n");
   std::istringstream contour(ContourText());
   std::string line;

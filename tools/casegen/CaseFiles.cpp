@@ -64,7 +64,7 @@ bool Write(const std::string& path, const std::string& text, std::string& error)
 
 } // namespace
 
-std::string HeaderText(const VolumeSpec& s) {
+std::string HeaderText(const VolumeLayout& s) {
   return platform::FormatC("Size X: %d Y: %d Z: %d voxels\nPitch X: %g mm Y: %g mm Z: %g mm\n", s.nx, s.ny, s.nz,
                            static_cast<double>(s.sx), static_cast<double>(s.sy), static_cast<double>(s.sz));
 }
@@ -136,8 +136,8 @@ bool WriteRawFile(const std::string& path, const std::vector<short>& voxels) {
 bool WriteCase(const std::string& folderIn, CaseSize size, std::string& error) {
   const std::string folder = Folder(folderIn);
   if (!MakeFolder(folder, error)) return false;
-  const VolumeSpec man = MandibleSpec(size);
-  const VolumeSpec fib = FibulaSpec(size);
+  const VolumeLayout man = MandibleLayout(size);
+  const VolumeLayout fib = FibulaLayout(size);
   if (!Write(folder + "man.raw.txt", HeaderText(man), error)) return false;
   if (!WriteRawFile(folder + "man.raw", MakeMandibleVoxels(man))) {
     error = "cannot write " + folder + "man.raw";

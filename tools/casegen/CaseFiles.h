@@ -15,7 +15,7 @@ enum class LutKind { Mandible, Fibula };
 
 // Header text: "Size X: nx Y: ny Z: nz voxels" and
 // "Pitch X: sx mm Y: sy mm Z: sz mm".
-std::string HeaderText(const VolumeSpec& volume);
+std::string HeaderText(const VolumeLayout& volume);
 // Lookup-table text: "-1024 5119" and one "r g b a" line per value.
 std::string LutText(LutKind kind);
 // The shipped settings file.

@@ -40,7 +40,7 @@ double FibulaDepth(double x, double y, double z) {
   return std::min(RADIUS - std::hypot(x, y), HALF_LENGTH - std::fabs(z));
 }
 
-template <class ValueAt> std::vector<short> MakeVoxels(const VolumeSpec& s, ValueAt valueAt) {
+template <class ValueAt> std::vector<short> MakeVoxels(const VolumeLayout& s, ValueAt valueAt) {
   std::vector<short> v(static_cast<size_t>(s.Count()));
   const double cx = (s.nx - 1) / 2.0, cy = (s.ny - 1) / 2.0, cz = (s.nz - 1) / 2.0;
   ParallelFor(0, s.nz, [&](int64_t zlo, int64_t zhi) {
@@ -62,12 +62,12 @@ float ModelPosition(int t, float extent) {
 
 } // namespace
 
-VolumeSpec MandibleSpec(CaseSize size) {
+VolumeLayout MandibleLayout(CaseSize size) {
   if (size == CaseSize::Demo) return {400, 400, 200, 0.4f, 0.4f, 0.4f};
   return {64, 64, 32, 2.5f, 2.5f, 2.5f};
 }
 
-VolumeSpec FibulaSpec(CaseSize size) {
+VolumeLayout FibulaLayout(CaseSize size) {
   if (size == CaseSize::Demo) return {160, 160, 400, 0.8f, 0.8f, 0.8f};
   return {32, 32, 128, 1.5f, 1.5f, 2.5f};
 }
@@ -76,11 +76,11 @@ short MandibleValueAt(double x, double y, double z) { return ValueOfDepth(Mandib
 
 short FibulaValueAt(double x, double y, double z) { return ValueOfDepth(FibulaDepth(x, y, z), fibula::SHELL); }
 
-std::vector<short> MakeMandibleVoxels(const VolumeSpec& volume) { return MakeVoxels(volume, MandibleValueAt); }
+std::vector<short> MakeMandibleVoxels(const VolumeLayout& volume) { return MakeVoxels(volume, MandibleValueAt); }
 
-std::vector<short> MakeFibulaVoxels(const VolumeSpec& volume) { return MakeVoxels(volume, FibulaValueAt); }
+std::vector<short> MakeFibulaVoxels(const VolumeLayout& volume) { return MakeVoxels(volume, FibulaValueAt); }
 
-void BoneBounds(const std::vector<short>& voxels, const VolumeSpec& s, IndexRange bounds[3]) {
+void BoneBounds(const std::vector<short>& voxels, const VolumeLayout& s, IndexRange bounds[3]) {
   const int n[3] = {s.nx, s.ny, s.nz};
   for (int a = 0; a < 3; ++a) bounds[a] = IndexRange{n[a], -1};
   size_t at = 0;
@@ -108,7 +108,7 @@ bool ResampledOpaqueRange(IndexRange range, int n, IndexRange& target) {
 TinyExpectations ComputeTinyExpectations() {
   TinyExpectations e{};
   {
-    const VolumeSpec s = MandibleSpec(CaseSize::Tiny);
+    const VolumeLayout s = MandibleLayout(CaseSize::Tiny);
     IndexRange bounds[3];
     BoneBounds(MakeMandibleVoxels(s), s, bounds);
     const float phys[3] = {s.nx * s.sx, s.ny * s.sy, s.nz * s.sz};
@@ -123,7 +123,7 @@ TinyExpectations ComputeTinyExpectations() {
     }
   }
   {
-    const VolumeSpec s = FibulaSpec(CaseSize::Tiny);
+    const VolumeLayout s = FibulaLayout(CaseSize::Tiny);
     IndexRange bounds[3];
     BoneBounds(MakeFibulaVoxels(s), s, bounds);
     const float phys[3] = {s.nx * s.sx, s.ny * s.sy, s.nz * s.sz};

@@ -65,7 +65,7 @@ constexpr double SHELL = 3.0;
 enum class CaseSize { Tiny, Demo };
 
 // Voxel counts and spacings (mm) of one volume.
-struct VolumeSpec {
+struct VolumeLayout {
   int nx, ny, nz;
   float sx, sy, sz;
   int64_t Count() const { return int64_t{nx} * ny * nz; }
@@ -75,16 +75,16 @@ struct VolumeSpec {
 // 32 x 32 x 128 at 1.5, 1.5, 2.5 mm (48 x 48 x 320 mm).
 // Demo: mandible 400 x 400 x 200 at 0.4 mm (160 x 160 x 80 mm), fibula
 // 160 x 160 x 400 at 0.8 mm (128 x 128 x 320 mm).
-VolumeSpec MandibleSpec(CaseSize size);
-VolumeSpec FibulaSpec(CaseSize size);
+VolumeLayout MandibleLayout(CaseSize size);
+VolumeLayout FibulaLayout(CaseSize size);
 
 // Value at a position (mm, origin at the volume centre).
 short MandibleValueAt(double x, double y, double z);
 short FibulaValueAt(double x, double y, double z);
 
 // The voxels of a volume, x fastest, then y, then z.
-std::vector<short> MakeMandibleVoxels(const VolumeSpec& volume);
-std::vector<short> MakeFibulaVoxels(const VolumeSpec& volume);
+std::vector<short> MakeMandibleVoxels(const VolumeLayout& volume);
+std::vector<short> MakeFibulaVoxels(const VolumeLayout& volume);
 
 // Inclusive index range.
 struct IndexRange {
@@ -94,7 +94,7 @@ struct IndexRange {
 };
 
 // Per axis, the first and last index holding a voxel other than air.
-void BoneBounds(const std::vector<short>& voxels, const VolumeSpec& volume, IndexRange bounds[3]);
+void BoneBounds(const std::vector<short>& voxels, const VolumeLayout& volume, IndexRange bounds[3]);
 
 // Indices of the 256-voxel texture grid that the resampling turns opaque for
 // a run of bone from source index range.lo to range.hi along an axis of n
