@@ -400,19 +400,14 @@ bool CRZBasicFrameworkDoc::ReadProfile(const std::string& file) {
   // Length measurements: each stored pair becomes the tool's two points and
   // a label between them, its text the length in mm.
   const int labels = ReadCount(ini, kMeasure, "length_num", kMaxLengthLabels);
-  const float mmPerUnit = m_pMandibleVolume ? m_pMandibleVolume->m_maxExtent : 0.0f;
   for (int k = 0; k < labels; ++k) {
     const std::string k0 = platform::FormatC("length_%02d_p0", k), k1 = platform::FormatC("length_%02d_p1", k);
     if (IsDamaged(ini, kMeasure, k0) || IsDamaged(ini, kMeasure, k1)) continue;
-    LengthLabel label;
-    ReadVector(ini, kMeasure, k0, label.m_p0);
-    ReadVector(ini, kMeasure, k1, label.m_p1);
-    m_measureTool.m_points.assign({label.m_p0, label.m_p1});
-    label.m_mid = (label.m_p0 + label.m_p1) / 2.0f;
-    label.m_lineColour = m_measureTool.m_lineColour;
-    label.m_textColour = m_measureTool.m_textColour;
-    label.m_text = platform::FormatC("%.2fmm", static_cast<double>((label.m_p1 - label.m_p0).Length() * mmPerUnit));
-    m_measureTool.m_lengthLabels.push_back(label);
+    Vector3f p0, p1;
+    ReadVector(ini, kMeasure, k0, p0);
+    ReadVector(ini, kMeasure, k1, p1);
+    m_measureTool.m_points.assign({p0, p1});
+    m_measureTool.AddLengthLabel(0, 1);
   }
 
   m_vesselPath.m_pendingClicks.clear();

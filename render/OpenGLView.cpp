@@ -40,25 +40,23 @@ Quadric NewFilledQuadric() {
   return q;
 }
 
-// A sphere of radius r at c in colour (r, g, b) with 20 slices and stacks,
-// on the current matrix (the projection matrix during the frame).
-void DrawSphere(const Vector3f& c, float radius, float red, float green, float blue) {
-  glPushMatrix();
-  Quadric q = NewFilledQuadric();
-  glTranslatef(c.x, c.y, c.z);
-  glColor3f(red, green, blue);
-  if (q) gluSphere(q.get(), radius, 20, 20);
-  q.reset();
-  glTranslatef(-c.x, -c.y, -c.z);
-  glPopMatrix();
-}
-
 Vector3f Normalized(Vector3f v) {
   v.Normalize(); // a zero vector stays zero
   return v;
 }
 
 } // namespace
+
+void OpenGLView::DrawSphere(const Vector3f& c, float radius, int slices, const Vector3f& colour) {
+  glPushMatrix();
+  Quadric q = NewFilledQuadric();
+  glTranslatef(c.x, c.y, c.z);
+  glColor3f(colour.x, colour.y, colour.z);
+  if (q) gluSphere(q.get(), radius, slices, slices);
+  q.reset();
+  glTranslatef(-c.x, -c.y, -c.z);
+  glPopMatrix();
+}
 
 OpenGLView::OpenGLView(CRZBasicFrameworkDoc& document, GLViewWindow& window)
     : m_pDoc(&document), m_pWindow(&window), m_counter(&platform::PerfCounter) {}
@@ -123,6 +121,8 @@ void OpenGLView::OnSize(int cx, int cy) {
 }
 
 void OpenGLView::ResizeViewport(int w, int h, bool reset) {
+  // A window of no area has no viewport and no trackball scale.
+  if (w <= 0 || h <= 0) return;
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   const int side = std::min(w, h);
@@ -161,6 +161,7 @@ bool OpenGLView::RenderScene() {
   int w = 0;
   int h = 0;
   m_pWindow->GetClientSize(w, h);
+  if (w <= 0 || h <= 0) return false;
   m_pWindow->MakeCurrent();
   ResizeViewport(w, h, false);
   g_maxSlices = d.m_hqSliceCount;
@@ -294,12 +295,12 @@ void OpenGLView::DrawMarkers() {
   // Reference points picked so far, until all of them arrange the segments.
   const int refs = std::min(d.m_mandibleRefPointCount, MAX_JOINTS);
   if (refs > 0 && d.m_mandibleRefPointCount != d.m_segmentCount + 1)
-    for (int i = 0; i < refs; ++i) DrawSphere(d.m_mandibleRefPoints[i], 0.01f, 1.0f, 1.0f, 0.0f);
+    for (int i = 0; i < refs; ++i) DrawSphere(d.m_mandibleRefPoints[i], 0.01f, 20, Vector3f(1.0f, 1.0f, 0.0f));
   // Spheres of no size leave no pixel: they are not drawn at all, which
   // spares the tessellation of every contour point.
   if (d.m_bContourChanged && d.m_contourDrawScale > 0.0f) {
     const int n = std::clamp(d.m_contourPointCount, 0, MAX_CONTOUR_POINTS);
-    for (int i = 0; i < n; ++i) DrawSphere(d.m_contourPoints[i], d.m_contourDrawScale, 0.0f, 0.0f, 1.0f);
+    for (int i = 0; i < n; ++i) DrawSphere(d.m_contourPoints[i], d.m_contourDrawScale, 20, Vector3f(0.0f, 0.0f, 1.0f));
   }
 }
 
@@ -384,7 +385,7 @@ void OpenGLView::PickAndSaveMatrices(int clientHeight) {
   }
 }
 
-void OpenGLView::DrawCursorSphere(const Vector3f& p) { DrawSphere(p, 0.01f, 1.0f, 1.0f, 0.0f); }
+void OpenGLView::DrawCursorSphere(const Vector3f& p) { DrawSphere(p, 0.01f, 20, Vector3f(1.0f, 1.0f, 0.0f)); }
 
 void OpenGLView::DrawMarkerEdge(const Vector3f& a, const Vector3f& b) {
   const Vector3f d = Normalized(b - a);
