@@ -3,13 +3,16 @@
 # (Mesa's software OpenGL) with a fresh home folder: answers the language
 # dialog, waits for the title that names the case's profile, presses Ctrl+S
 # (which must leave man.raw alone), checks on a screenshot that the main view
-# shows bone-coloured pixels where the mandible is, closes the window through
+# shows bone-coloured pixels where the mandible is, edits the view with the
+# mouse (a double click on the mandible leaves a picked point, one wheel
+# notch zooms, a left drag turns the view: each changes the picture of the
+# main view, taken with the pointer parked off the mandible), closes the window through
 # the File menu and checks for a clean exit (code 0, no process left). The
 # program is killed by its process id when anything times out.
 #
 #   case_smoke.sh <trelvan program> <trelvan_casegen program> <data folder>
 #
-# Needs xvfb-run, xdotool, ImageMagick (import, convert) and sha256sum;
+# Needs xvfb-run, xdotool, ImageMagick (import, convert, compare) and sha256sum;
 # fails when any is missing.
 set -euo pipefail
 # shellcheck source=tests/app/smoke_lib.sh
@@ -19,7 +22,7 @@ program=${1:?usage: case_smoke.sh <trelvan> <trelvan_casegen> <data folder>}
 casegen=${2:?usage: case_smoke.sh <trelvan> <trelvan_casegen> <data folder>}
 data=${3:?usage: case_smoke.sh <trelvan> <trelvan_casegen> <data folder>}
 
-need_tools "xvfb xdotool imagemagick coreutils" xvfb-run xdotool import convert sha256sum
+need_tools "xvfb xdotool imagemagick coreutils" xvfb-run xdotool import convert compare sha256sum
 [ -x "$program" ] || fail "no program at $program"
 [ -x "$casegen" ] || fail "no case generator at $casegen"
 
@@ -36,10 +39,9 @@ smoke_inside
 tree=$work/tree
 raw=$tree/case/man.raw
 
-# bone_pixels <window id>: bone-coloured pixels (red over green over blue,
-# warm, not white or grey) in the middle of the main view, counted on a
-# screenshot sampled at one pixel in four along each axis.
-bone_pixels() {
+# view_area <window id>: sets cx, cy, cw, ch to the middle of the main view
+# (screen pixels).
+view_area() {
   local geometry x y w h
   geometry=$(xdotool getwindowgeometry --shell "$1")
   x=$(sed -n 's/^X=//p' <<<"$geometry")
@@ -47,10 +49,50 @@ bone_pixels() {
   w=$(sed -n 's/^WIDTH=//p' <<<"$geometry")
   h=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
   # The main view is the middle column: 28 % to 80 % of the width.
-  local cx=$((x + w * 30 / 100)) cw=$((w * 48 / 100)) cy=$((y + h / 10)) ch=$((h * 8 / 10))
+  cx=$((x + w * 30 / 100)) cw=$((w * 48 / 100)) cy=$((y + h / 10)) ch=$((h * 8 / 10))
+}
+
+# bone_pixels <window id>: bone-coloured pixels (red over green over blue,
+# warm, not white or grey) in the middle of the main view, counted on a
+# screenshot sampled at one pixel in four along each axis; the first bone
+# sample's screen position goes to $work/bone_at.txt.
+bone_pixels() {
+  view_area "$1"
   import -window root "$work/shot.png" 2>/dev/null || return 1
-  convert "$work/shot.png" -crop "${cw}x${ch}+${cx}+${cy}" +repage -sample 25% -depth 8 txt:- |
-    awk -F'[(),]+' 'NR > 1 { r = $3; g = $4; b = $5; if (r > 100 && r > g && g > b && r - b > 20) n++ } END { print n + 0 }'
+  convert "$work/shot.png" -crop "${cw}x${ch}+${cx}+${cy}" +repage -sample 25% -depth 8 txt:- >"$work/samples.txt"
+  # The first bone sample (screen coordinates) is where the mouse edits.
+  awk -F'[(),:]+' -v cx="$cx" -v cy="$cy" 'NR > 1 { r = $4; g = $5; b = $6;
+    if (r > 100 && r > g && g > b && r - b > 20) { print cx + $1 * 4, cy + $2 * 4; exit } }' "$work/samples.txt" \
+    >"$work/bone_at.txt"
+  awk -F'[(),]+' 'NR > 1 { r = $3; g = $4; b = $5; if (r > 100 && r > g && g > b && r - b > 20) n++ } END { print n + 0 }' \
+    "$work/samples.txt"
+}
+
+# view_shot <file>: the main view's area of the screen.
+view_shot() {
+  import -window root -crop "${cw}x${ch}+${cx}+${cy}" +repage "$1" 2>/dev/null
+}
+
+# changed_after <before file> <what>: waits until the main view differs from
+# the picture in the file (the pointer parked off the mandible), else fails.
+changed_after() {
+  local diff=0
+  for _ in $(seq 1 20); do
+    sleep 0.5
+    xdotool mousemove "$((cx + 5))" "$((cy + 5))"
+    view_shot "$work/after.png" || continue
+    diff=$(compare -metric AE "$1" "$work/after.png" null: 2>&1 >/dev/null | cut -d' ' -f1) || true
+    [ "${diff%.*}" -ge 20 ] 2>/dev/null && return 0
+  done
+  die "$2 did not change the main view ($diff pixels differ)"
+}
+
+# parked_shot <file>: the main view with the pointer off the mandible, once
+# it has settled.
+parked_shot() {
+  xdotool mousemove "$((cx + 5))" "$((cy + 5))"
+  sleep 1
+  view_shot "$1" || die "no screenshot"
 }
 
 before=$(sha256sum <"$raw")
@@ -68,6 +110,7 @@ sleep 0.5
 [ "$(sha256sum <"$raw")" = "$before" ] || die "Ctrl+S changed man.raw"
 
 bone=0
+cx=0 cy=0 cw=0 ch=0 bone_x="" bone_y=""
 for _ in $(seq 1 20); do
   bone=$(bone_pixels "$frame") || bone=0
   [ "$bone" -ge 500 ] && break
@@ -76,9 +119,36 @@ done
 [ "$bone" -ge 500 ] || { cp "$work/shot.png" "${TMPDIR:-/tmp}/trelvan-case-smoke-failed.png" 2>/dev/null || true
   die "the main view shows no mandible ($bone bone-coloured samples; screenshot kept in ${TMPDIR:-/tmp}/trelvan-case-smoke-failed.png)"; }
 
+view_area "$frame"
+read -r bone_x bone_y <"$work/bone_at.txt" || true
+[ -n "$bone_x" ] || die "no bone sample to edit at"
+xdotool windowfocus --sync "$frame" 2>/dev/null || true
+
+# A double click on the mandible picks a point there, which stays drawn.
+parked_shot "$work/before.png"
+xdotool mousemove "$bone_x" "$bone_y"
+sleep 0.5
+xdotool click --repeat 2 --delay 60 1
+changed_after "$work/before.png" "a double click on the mandible"
+
+# One wheel notch zooms.
+parked_shot "$work/before.png"
+xdotool click 4
+changed_after "$work/before.png" "a wheel notch"
+
+# A left drag turns the view.
+parked_shot "$work/before.png"
+xdotool mousemove "$bone_x" "$bone_y" mousedown 1
+for step in 1 2 3 4 5 6; do
+  xdotool mousemove "$((bone_x + 15 * step))" "$((bone_y + 5 * step))"
+  sleep 0.05
+done
+xdotool mouseup 1
+changed_after "$work/before.png" "a left drag"
+
 exit_through_menu "$frame"
 if pgrep -f -- "$tree/bin/trelvan" >/dev/null; then
   die "a program process is left over"
 fi
 [ "$(sha256sum <"$raw")" = "$before" ] || die "man.raw changed"
-echo "PASS: opened the tiny case, drew the mandible ($bone bone-coloured samples), ignored Ctrl+S, exited cleanly"
+echo "PASS: opened the tiny case, drew the mandible ($bone bone-coloured samples), picked, zoomed and turned it, ignored Ctrl+S, exited cleanly"
