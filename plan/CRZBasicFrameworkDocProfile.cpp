@@ -39,7 +39,6 @@ const char* const kVessel = "VESSEL";
 // empty rather than allocated.
 constexpr int kMaxPickedPoints = 1024;
 constexpr int kMaxCuttingPlanes = 1024;
-constexpr int kMaxLengthLabels = 65536;
 constexpr int kMaxVesselPoints = 65536;
 
 // Stored values are rounded to six decimals; recomputing them from stored
@@ -115,6 +114,31 @@ std::vector<Vector3f> ReadPointList(const platform::IniFile& ini, const char* se
     points.push_back(p);
   }
   return points;
+}
+
+// The length measurements: their count and the two end points of each.
+void WriteMeasureLabels(platform::IniFile& ini, const MeasureTool& tool) {
+  const std::vector<LengthLabel>& labels = tool.m_lengthLabels;
+  WriteIniInt(ini, kMeasure, "length_num", static_cast<int>(labels.size()));
+  for (size_t k = 0; k < labels.size(); ++k) {
+    WriteIniVector(ini, kMeasure, platform::FormatC("length_%02d_p0", static_cast<int>(k)), labels[k].m_p0);
+    WriteIniVector(ini, kMeasure, platform::FormatC("length_%02d_p1", static_cast<int>(k)), labels[k].m_p1);
+  }
+}
+
+// Each stored pair becomes the tool's two points and a measurement between
+// them, its text the length in mm; damaged pairs are skipped.
+void ReadMeasureLabels(const platform::IniFile& ini, MeasureTool& tool) {
+  const int labels = ReadCount(ini, kMeasure, "length_num", MAX_LENGTH_LABELS);
+  for (int k = 0; k < labels; ++k) {
+    const std::string k0 = platform::FormatC("length_%02d_p0", k), k1 = platform::FormatC("length_%02d_p1", k);
+    if (IsDamaged(ini, kMeasure, k0) || IsDamaged(ini, kMeasure, k1)) continue;
+    Vector3f p0, p1;
+    ReadVector(ini, kMeasure, k0, p0);
+    ReadVector(ini, kMeasure, k1, p1);
+    tool.m_points.assign({p0, p1});
+    tool.AddLengthLabel(0, 1);
+  }
 }
 
 } // namespace
@@ -195,12 +219,7 @@ bool CRZBasicFrameworkDoc::WriteProfile(const std::string& file) {
     }
   }
 
-  const std::vector<LengthLabel>& labels = m_measureTool.m_lengthLabels;
-  WriteIniInt(ini, kMeasure, "length_num", static_cast<int>(labels.size()));
-  for (size_t k = 0; k < labels.size(); ++k) {
-    WriteIniVector(ini, kMeasure, platform::FormatC("length_%02d_p0", static_cast<int>(k)), labels[k].m_p0);
-    WriteIniVector(ini, kMeasure, platform::FormatC("length_%02d_p1", static_cast<int>(k)), labels[k].m_p1);
-  }
+  WriteMeasureLabels(ini, m_measureTool);
 
   WritePointList(ini, kVessel, "vessel_pt_num", "vessel_pt_%04d", m_vesselPath.m_pathPoints);
 
@@ -397,18 +416,7 @@ bool CRZBasicFrameworkDoc::ReadProfile(const std::string& file) {
     }
   }
 
-  // Length measurements: each stored pair becomes the tool's two points and
-  // a label between them, its text the length in mm.
-  const int labels = ReadCount(ini, kMeasure, "length_num", kMaxLengthLabels);
-  for (int k = 0; k < labels; ++k) {
-    const std::string k0 = platform::FormatC("length_%02d_p0", k), k1 = platform::FormatC("length_%02d_p1", k);
-    if (IsDamaged(ini, kMeasure, k0) || IsDamaged(ini, kMeasure, k1)) continue;
-    Vector3f p0, p1;
-    ReadVector(ini, kMeasure, k0, p0);
-    ReadVector(ini, kMeasure, k1, p1);
-    m_measureTool.m_points.assign({p0, p1});
-    m_measureTool.AddLengthLabel(0, 1);
-  }
+  ReadMeasureLabels(ini, m_measureTool);
 
   m_vesselPath.m_pendingClicks.clear();
   m_vesselPath.m_pathPoints = ReadPointList(ini, kVessel, "vessel_pt_num", "vessel_pt_%04d", kMaxVesselPoints);
