@@ -19,7 +19,6 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -32,6 +31,7 @@
 #include "render/OpenGLView.h"
 #include "render/VolumeSlicer.h"
 #include "support/GLHarness.h"
+#include "support/RenderScene.h"
 
 namespace {
 
@@ -166,17 +166,9 @@ void BM_MainViewDrag(benchmark::State& state) {
   Views::Loaded l = views.Load();
   CRZBasicFrameworkDoc& d = *l.doc;
   d.m_hsSliceCount = static_cast<int>(state.range(0));
-  d.m_segmentCount = 2;
-  d.m_mandibleRefPoints[0] = Vector3f(-0.1f, -0.3f, -0.1f);
-  d.m_mandibleRefPoints[1] = Vector3f(0.0f, -0.3f, -0.1f);
-  d.m_mandibleRefPoints[2] = Vector3f(0.1f, -0.3f, -0.1f);
-  d.m_mandibleRefPointCount = 3;
-  {
-    std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
-    if (!d.ArrangeSegments() || !d.UpdateSegmentPlacement()) {
-      state.SkipWithError("the demo segments could not be arranged");
-      return;
-    }
+  if (!ArrangeTwoFrontSegments(d)) {
+    state.SkipWithError("the demo segments could not be arranged");
+    return;
   }
   const bool edit = state.range(1) != 0;
   const bool draw = state.range(1) != 2;

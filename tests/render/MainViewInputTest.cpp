@@ -54,13 +54,10 @@ protected:
 
   void SetUp() override {
     ASSERT_TRUE(s_case->loaded);
+    s_case->ResetPlan();
     CRZBasicFrameworkDoc& d = Doc();
     {
       std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
-      d.ResetSegments();
-      d.m_cuttingPlanes.clear();
-      d.m_segmentCount = 2;
-      d.m_mandibleRefPointCount = 0;
       d.m_interactionMode = INTERACTION_NONE;
       d.m_selectedSegment = d.m_selectedSegmentEnd = d.m_selectedPlaneHandle = -1;
       d.m_mainEyeDir = Vector3f(0, 1, 0);
@@ -72,7 +69,6 @@ protected:
       d.m_measureTool.Clear();
       d.m_contourPointCount = 0;
     }
-    s_case->ui.messages.clear();
     input = std::make_unique<MainViewInput>(d, host);
   }
 

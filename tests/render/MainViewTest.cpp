@@ -344,16 +344,7 @@ TEST_F(MainView, ShapeErrorTableInkStaysInsideItsRectangle) {
 // OpenGL error.
 TEST_F(MainView, SegmentEndMarkersShowTheSelectedEndInRed) {
   CRZBasicFrameworkDoc& d = *s_doc;
-  d.m_segmentCount = 2;
-  d.m_mandibleRefPoints[0] = Vector3f(-0.1f, -0.3f, -0.1f);
-  d.m_mandibleRefPoints[1] = Vector3f(0.0f, -0.3f, -0.1f);
-  d.m_mandibleRefPoints[2] = Vector3f(0.1f, -0.3f, -0.1f);
-  d.m_mandibleRefPointCount = 3;
-  {
-    std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
-    ASSERT_TRUE(d.ArrangeSegments());
-    ASSERT_TRUE(d.UpdateSegmentPlacement());
-  }
+  ASSERT_TRUE(ArrangeTwoFrontSegments(d));
   auto redPixels = [&] {
     s_view->RenderScene();
     return CountPixels(s_main->ReadRGBA(), kSize, kSize,
