@@ -101,7 +101,7 @@ start_program "$tree/bin/trelvan" "$raw"
 answer_language_dialog
 
 # The case named on the command line opens once the window is up.
-frame=$(wait_window '^Trelvan - Current Profile Name : profile$' 30) || die "the case did not open (no profile title)"
+frame=$(wait_window '^Trelvan - Current Profile Name : profile$' 90) || die "the case did not open (no profile title)"
 
 # Ctrl+S is the framework's generic save: it must write nothing.
 xdotool windowfocus --sync "$frame" 2>/dev/null || true

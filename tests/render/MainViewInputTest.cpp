@@ -241,6 +241,33 @@ TEST_F(MainViewInputTest, InputOnMissingObjectsDoesNothing) {
   d.m_selectedCuttingPlane = -1;
 }
 
+// A full contour list takes no more points from a right drag; a full
+// measurement list takes no more measurements.
+TEST_F(MainViewInputTest, CapacitiesAreGuarded) {
+  CRZBasicFrameworkDoc& d = Doc();
+  d.m_contourPointCount = MAX_CONTOUR_POINTS - 1;
+  d.m_mainPickPoint = Vector3f(0.25f, 0, 0);
+  input->OnRButtonDown({0, 0});
+  input->OnMouseMove({1, 0});
+  input->OnMouseMove({2, 0});
+  input->OnRButtonUp({2, 0});
+  EXPECT_EQ(d.m_contourPointCount, MAX_CONTOUR_POINTS);
+  EXPECT_EQ(d.m_contourPoints[MAX_CONTOUR_POINTS - 1], Vector3f(0.25f, 0, 0));
+  d.m_contourPointCount = 0;
+
+  MeasureTool& tool = d.m_measureTool;
+  tool.m_lengthLabels.resize(MAX_LENGTH_LABELS);
+  tool.m_points = {Vector3f(), Vector3f(0.1f, 0, 0)};
+  tool.AddLengthLabel(0, 1);
+  EXPECT_EQ(tool.m_lengthLabels.size(), static_cast<size_t>(MAX_LENGTH_LABELS));
+  tool.Clear();
+  tool.m_points = {Vector3f(), Vector3f(0.1f, 0, 0)};
+  tool.AddLengthLabel(0, 2);
+  EXPECT_TRUE(tool.m_lengthLabels.empty());
+  tool.AddLengthLabel(0, 1);
+  EXPECT_EQ(tool.m_lengthLabels.size(), 1u);
+}
+
 // Three Step1 double clicks only store points; the fourth fits the plane and
 // saves the profile.
 TEST_F(MainViewInputTest, Step1DoubleClicksFitAndSave) {

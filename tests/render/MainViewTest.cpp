@@ -168,6 +168,25 @@ TEST_F(MainView, ResizingReturnsTheRotationToTheIdentityAndKeepsThePresetOrienta
   EXPECT_EQ(s_doc->m_viewOrientation, preset);
 }
 
+// A window of no area keeps the viewport and the trackball's scale, and
+// its frame draws nothing.
+TEST_F(MainView, ASizeOfNoAreaChangesNothing) {
+  s_view->OnSize(200, 100);
+  GLint before[4] = {};
+  glGetIntegerv(GL_VIEWPORT, before);
+  for (auto [w, h] : {std::pair{0, 100}, std::pair{100, 0}}) {
+    s_view->OnSize(w, h);
+    s_mainWindow->width = w;
+    s_mainWindow->height = h;
+    s_view->RenderScene();
+    GLint vp[4] = {};
+    glGetIntegerv(GL_VIEWPORT, vp);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(vp[i], before[i]) << w << "x" << h;
+    EXPECT_DOUBLE_EQ(s_doc->m_mainTrackball.m_invWidth, 1.0 / 200);
+    EXPECT_DOUBLE_EQ(s_doc->m_mainTrackball.m_invHeight, 1.0 / 100);
+  }
+}
+
 TEST(MainViewWithoutContext, ASizeBeforeTheContextIsSetUpIsIgnored) {
   FakeUserInterface ui;
   std::string error;
