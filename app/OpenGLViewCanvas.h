@@ -2,8 +2,10 @@
 // frame: a wxGLCanvas with its own OpenGL context (the fibula view's context
 // shares it). It sets the view up once its window exists, forwards size,
 // paint and timer events to the view (OpenGLView) through the main view's
-// half of the render-turn protocol, registers with the frame and the
-// document, and is the document's main view (PlanView).
+// half of the render-turn protocol, forwards mouse and key events to the
+// view's input rules (MainViewInput: wheel deltas in 120 per notch, key
+// codes as virtual keys) and shows their segment-end menu, registers with
+// the frame and the document, and is the document's main view (PlanView).
 //
 // Created and owned by the frame's splitter; holds the document without
 // owning it and forgets itself in the document when destroyed.
@@ -17,12 +19,13 @@
 #include "app/GLCanvasWindow.h"
 #include "app/MainViewFrameProtocol.h"
 #include "app/TimedPane.h"
+#include "render/MainViewInput.h"
 #include "render/OpenGLView.h"
 
 class CMainFrame;
 class FrameDocumentAdapter;
 
-class OpenGLViewCanvas : public wxGLCanvas, public TimedPane {
+class OpenGLViewCanvas : public wxGLCanvas, public TimedPane, private MainViewInput::Host {
 public:
   OpenGLViewCanvas(wxWindow* parent, CMainFrame& frame, FrameDocumentAdapter& document,
                    const wxGLAttributes& pixelFormat);
@@ -45,6 +48,17 @@ public:
   void StopTimer(int id) override;
 
 private:
+  // MainViewInput::Host.
+  int ClientHeight() const override;
+  void SetCrossCursor(bool cross) override;
+  void TakeFocus() override;
+  void ShowSegmentMenu(const WindowPoint& point) override;
+  void OnCuttingPlaneAdjustStarted() override;
+
+  void OnMouse(wxMouseEvent& event);
+  void OnKeyDown(wxKeyEvent& event);
+  void OnKeyUp(wxKeyEvent& event);
+
   void OnPaint(wxPaintEvent& event);
   void OnSize(wxSizeEvent& event);
   void OnTimer(wxTimerEvent& event);
@@ -58,5 +72,7 @@ private:
   GLCanvasWindow m_window;
   OpenGLView m_view;
   MainViewFrameProtocol m_protocol;
+  MainViewInput m_input;
+  int m_wheelRest = 0; // wheel rotation not yet forwarded (toolkit units)
   wxTimer m_timer;
 };

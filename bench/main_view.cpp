@@ -10,6 +10,10 @@
 //     maximised window on a 1280 x 1024 screen;
 //   - beside it one whole frame of the fibula view (its square is as tall as
 //     the pane) at the shipped slice counts.
+//   - one frame of a right drag over two arranged segments at the HS slice
+//     count, with a segment end turned by one pixel of mouse motion before
+//     each frame (the input rules, the placement update and the frame), and
+//     the same drag with nothing selected to edit.
 // Frames per second are the rate of RenderScene alone; the program's views
 // take turns on 30 ms ticks, so each view is drawn at most 16.7 times a
 // second.
@@ -26,10 +30,12 @@
 #include "render/FeatureView.h"
 #include "render/GLCaseGraphics.h"
 #include "render/GLViewWindow.h"
+#include "render/MainViewInput.h"
 #include "render/OpenGLView.h"
 #include "render/VolumeSlicer.h"
 #include "support/GLHarness.h"
 #include "support/OffscreenViewWindow.h"
+#include "support/RenderScene.h"
 
 namespace {
 
@@ -152,6 +158,58 @@ void BM_FeatureViewFrame(benchmark::State& state) {
 BENCHMARK(BM_FeatureViewFrame)
     ->Args({256, 0})
     ->Args({128, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+
+// The window around the input rules: nothing to show.
+class NullInputHost : public MainViewInput::Host {
+public:
+  int ClientHeight() const override { return kViewHeight; }
+  void SetCrossCursor(bool) override {}
+  void TakeFocus() override {}
+  void ShowSegmentMenu(const WindowPoint&) override {}
+  void OnCuttingPlaneAdjustStarted() override {}
+};
+
+// range(0): the HS slice count; range(1): 1 when the drag turns end 1 of
+// segment 0 (one pixel left or right per frame), 0 when nothing is selected,
+// 2 for the turn alone without drawing (the cost of the input rules and the
+// placement update).
+void BM_MainViewDrag(benchmark::State& state) {
+  Views& views = TheViews();
+  Views::Loaded l = views.Load();
+  CRZBasicFrameworkDoc& d = *l.doc;
+  d.m_hsSliceCount = static_cast<int>(state.range(0));
+  if (!ArrangeTwoFrontSegments(d)) {
+    state.SkipWithError("the demo segments could not be arranged");
+    return;
+  }
+  const bool edit = state.range(1) != 0;
+  const bool draw = state.range(1) != 2;
+  d.m_selectedSegment = edit ? 0 : -1;
+  d.m_selectedSegmentEnd = edit ? 1 : -1;
+  d.m_selectedPlaneHandle = edit ? 1 : -1;
+  NullInputHost host;
+  MainViewInput input(d, host);
+  input.OnRButtonDown({300, 300});
+  l.view->DrawFrame(); // the first frame builds the program variants
+  int x = 300;
+  for (auto _ : state) {
+    if (edit) {
+      x = x == 300 ? 301 : 300;
+      input.OnMouseMove({x, 300});
+    }
+    if (draw) l.view->DrawFrame();
+  }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["slices"] = d.m_pSlicer->m_nSlices;
+  d.StopAnalysisWorker();
+}
+BENCHMARK(BM_MainViewDrag)
+    ->Args({256, 0})
+    ->Args({256, 1})
+    ->Args({256, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "core/AppPaths.h"
@@ -21,6 +22,8 @@ namespace {
 NullCaseGraphics g_nullCaseGraphics;
 
 const char* const kReadFailed = "Read file failed";
+const char* const kNotFitted = "フィット設定されていません";
+const char* const kFitReleased = "フィット設定を解除しました";
 const char* const kProfileRenamed =
     "プロファイル名を変更しました。今後の計画入力はすべて新プロファイルへ反映されます。";
 
@@ -201,10 +204,52 @@ void CRZBasicFrameworkDoc::OnSaveProfileAs() {
   m_bCaseReady = true;
 }
 
-void CRZBasicFrameworkDoc::OnLinkNeighborSegment() {}
-void CRZBasicFrameworkDoc::OnUnlinkNeighborSegment() {}
-void CRZBasicFrameworkDoc::OnLinkCuttingPlane() {}
-void CRZBasicFrameworkDoc::OnUnlinkCuttingPlane() {}
+SegmentPlane* CRZBasicFrameworkDoc::GetSelectedSegmentEnd() {
+  if (m_selectedSegment < 0 || static_cast<size_t>(m_selectedSegment) >= m_segments.size()) return nullptr;
+  std::vector<SegmentPlane>& ends = m_segments[static_cast<size_t>(m_selectedSegment)].m_endPlanes;
+  if (m_selectedSegmentEnd < 0 || static_cast<size_t>(m_selectedSegmentEnd) >= ends.size()) return nullptr;
+  return &ends[static_cast<size_t>(m_selectedSegmentEnd)];
+}
+
+void CRZBasicFrameworkDoc::OnLinkNeighborSegment() {
+  std::lock_guard<AnalysisMutex> lock(m_analysisLock);
+  SegmentPlane* p = GetSelectedSegmentEnd();
+  const int i = m_selectedSegment;
+  const int last = static_cast<int>(m_segments.size()) - 1;
+  // The outer ends have no neighbour.
+  if (!p || (i == 0 && m_selectedSegmentEnd == 0) || (i == last && m_selectedSegmentEnd == 1)) return;
+  if (m_selectedSegmentEnd == 0)
+    p->LinkTo(i - 1, 1);
+  else
+    p->LinkTo(i + 1, 0);
+}
+
+void CRZBasicFrameworkDoc::OnUnlinkNeighborSegment() {
+  std::lock_guard<AnalysisMutex> lock(m_analysisLock);
+  SegmentPlane* p = GetSelectedSegmentEnd();
+  if (!p || p->m_linkedSegment < 0 || p->m_linkedEnd < 0) return;
+  if (SegmentPlane* partner = p->GetLinkedPlane()) partner->m_linkedSegment = -1;
+  p->m_linkedSegment = -1;
+}
+
+void CRZBasicFrameworkDoc::OnLinkCuttingPlane() {
+  std::lock_guard<AnalysisMutex> lock(m_analysisLock);
+  FitEndPlaneToCuttingPlane(m_selectedSegment, m_selectedSegmentEnd);
+}
+
+void CRZBasicFrameworkDoc::OnUnlinkCuttingPlane() {
+  std::lock_guard<AnalysisMutex> lock(m_analysisLock);
+  SegmentPlane* p = GetSelectedSegmentEnd();
+  if (!p || m_cuttingPlanes.empty()) return;
+  if (p->m_fitCutPlane < 0) {
+    ShowMessage(kNotFitted);
+    return;
+  }
+  p->m_fitCutPlane = -1;
+  ShowMessage(kFitReleased);
+  UpdateSegmentPlacement();
+  SaveProfile(m_profilePath);
+}
 
 bool CRZBasicFrameworkDoc::SetViewOrientation(Vector3f a, Vector3f b, Vector3f c) {
   a.Normalize();

@@ -130,8 +130,11 @@ public:
   void OnOpenMandibleRawData();
   void OnOpenProfile();
   void OnSaveProfileAs();
-  // Context-menu commands on the selected segment end; linking and fitting
-  // by command do nothing yet.
+  // Context-menu commands on the selected segment end (each takes
+  // m_analysisLock; call with no lock held): link it to the facing end of
+  // its neighbour (nothing for an outer end), undo that link (both sides),
+  // fit it to the nearest qualifying cutting plane, release its fit (with a
+  // message either way). A selection the document does not have does nothing.
   void OnLinkNeighborSegment();
   void OnUnlinkNeighborSegment();
   void OnLinkCuttingPlane();
@@ -178,6 +181,9 @@ public:
 
   // The cutting plane at m_selectedCuttingPlane, or null when out of range.
   CuttingPlane* GetSelectedCuttingPlane();
+  // The end plane m_selectedSegment, m_selectedSegmentEnd names, or null
+  // when the document has no such end.
+  SegmentPlane* GetSelectedSegmentEnd();
   // Builds the segments and their first arrangement from the picked joints:
   // needs m_segmentCount (2 or 3) + 1 joints and the fibula centre line. Each
   // segment is cut on the centre line from slices(offset or gap) after the

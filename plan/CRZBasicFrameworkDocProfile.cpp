@@ -43,7 +43,6 @@ const char* const kVessel = "VESSEL";
 // empty rather than allocated.
 constexpr int kMaxPickedPoints = 1024;
 constexpr int kMaxCuttingPlanes = 1024;
-constexpr int kMaxLengthLabels = 65536;
 constexpr int kMaxVesselPoints = 65536;
 
 // Stored values are rounded to six decimals; recomputing them from stored
@@ -173,6 +172,31 @@ std::vector<Vector3f> ProfileReader::PointList(const char* section, const char* 
   return points;
 }
 
+// The length measurements: their count and the two end points of each.
+void WriteMeasureLabels(platform::IniFile& ini, const MeasureTool& tool) {
+  const std::vector<LengthLabel>& labels = tool.m_lengthLabels;
+  WriteIniInt(ini, kMeasure, "length_num", static_cast<int>(labels.size()));
+  for (size_t k = 0; k < labels.size(); ++k) {
+    WriteIniVector(ini, kMeasure, platform::FormatC("length_%02d_p0", static_cast<int>(k)), labels[k].m_p0);
+    WriteIniVector(ini, kMeasure, platform::FormatC("length_%02d_p1", static_cast<int>(k)), labels[k].m_p1);
+  }
+}
+
+// Each stored pair becomes the tool's two points and a measurement between
+// them, its text the length in mm; damaged pairs are skipped.
+void ReadMeasureLabels(ProfileReader& read, MeasureTool& tool) {
+  const int labels = read.Count(kMeasure, "length_num", MAX_LENGTH_LABELS);
+  for (int k = 0; k < labels; ++k) {
+    const std::string k0 = platform::FormatC("length_%02d_p0", k), k1 = platform::FormatC("length_%02d_p1", k);
+    if (read.IsDamaged(kMeasure, k0) || read.IsDamaged(kMeasure, k1)) continue;
+    Vector3f p0, p1;
+    read.Vector(kMeasure, k0, p0);
+    read.Vector(kMeasure, k1, p1);
+    tool.m_points.assign({p0, p1});
+    tool.AddLengthLabel(0, 1);
+  }
+}
+
 } // namespace
 
 // ---- Saving ----
@@ -263,12 +287,7 @@ bool CRZBasicFrameworkDoc::WriteProfile(const std::string& file, std::string* re
     }
   }
 
-  const std::vector<LengthLabel>& labels = m_measureTool.m_lengthLabels;
-  WriteIniInt(ini, kMeasure, "length_num", static_cast<int>(labels.size()));
-  for (size_t k = 0; k < labels.size(); ++k) {
-    WriteIniVector(ini, kMeasure, platform::FormatC("length_%02d_p0", static_cast<int>(k)), labels[k].m_p0);
-    WriteIniVector(ini, kMeasure, platform::FormatC("length_%02d_p1", static_cast<int>(k)), labels[k].m_p1);
-  }
+  WriteMeasureLabels(ini, m_measureTool);
 
   WritePointList(ini, kVessel, "vessel_pt_num", "vessel_pt_", 4, m_vesselPath.m_pathPoints);
 
@@ -483,23 +502,7 @@ bool CRZBasicFrameworkDoc::ReadProfile(const std::string& file) {
     }
   }
 
-  // Length measurements: each stored pair becomes the tool's two points and
-  // a label between them, its text the length in mm.
-  const int labels = read.Count(kMeasure, "length_num", kMaxLengthLabels);
-  const float mmPerUnit = m_pMandibleVolume ? m_pMandibleVolume->m_maxExtent : 0.0f;
-  for (int k = 0; k < labels; ++k) {
-    const std::string k0 = platform::FormatC("length_%02d_p0", k), k1 = platform::FormatC("length_%02d_p1", k);
-    if (read.IsDamaged(kMeasure, k0) || read.IsDamaged(kMeasure, k1)) continue;
-    LengthLabel label;
-    read.Vector(kMeasure, k0, label.m_p0);
-    read.Vector(kMeasure, k1, label.m_p1);
-    m_measureTool.m_points.assign({label.m_p0, label.m_p1});
-    label.m_mid = (label.m_p0 + label.m_p1) / 2.0f;
-    label.m_lineColour = m_measureTool.m_lineColour;
-    label.m_textColour = m_measureTool.m_textColour;
-    label.m_text = platform::FormatC("%.2fmm", static_cast<double>((label.m_p1 - label.m_p0).Length() * mmPerUnit));
-    m_measureTool.m_lengthLabels.push_back(label);
-  }
+  ReadMeasureLabels(read, m_measureTool);
 
   m_vesselPath.m_pendingClicks.clear();
   m_vesselPath.m_pathPoints = read.PointList(kVessel, "vessel_pt_num", "vessel_pt_", 4, kMaxVesselPoints);

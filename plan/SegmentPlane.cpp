@@ -30,3 +30,22 @@ void SegmentPlane::SyncLinkedPlane() {
   q->m_point = m_point;
   q->m_normal = m_normal;
 }
+
+void SegmentPlane::LinkTo(int segment, int end) {
+  if (!m_pDoc || segment < 0 || end < 0 || static_cast<size_t>(segment) >= m_pDoc->m_segments.size()) return;
+  auto& ends = m_pDoc->m_segments[static_cast<size_t>(segment)].m_endPlanes;
+  if (static_cast<size_t>(end) >= ends.size()) return;
+  SegmentPlane& q = ends[static_cast<size_t>(end)];
+  if (&q == this) return;
+  m_initialPoint = q.m_initialPoint;
+  m_initialNormal = q.m_initialNormal;
+  HistoryEntry(m_pDoc->m_historyIndex).SetIdentity();
+  m_matrix = q.m_matrix;
+  m_point = q.m_point;
+  m_normal = q.m_normal;
+  m_linkedSegment = segment;
+  m_linkedEnd = end;
+  q.m_linkedSegment = m_pSegment ? m_pSegment->m_index : -1;
+  q.m_linkedEnd = 1 - end;
+  m_pDoc->UpdateSegmentPlacement();
+}

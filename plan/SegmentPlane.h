@@ -28,6 +28,11 @@ public:
   // matrix, its base and current point and normal this current point and
   // normal. Nothing when unlinked.
   void SyncLinkedPlane();
+  // Puts this end onto end `end` of segment `segment` (its base and current
+  // point and normal and its matrix; its history entry at the document's
+  // m_historyIndex becomes the identity), links the two both ways and
+  // updates the placement. Nothing when the document has no such end.
+  void LinkTo(int segment, int end);
   // The history entry at index (the document's m_historyIndex), made to
   // exist first: a shorter history is padded with its last entry (the
   // identity when it is empty), so that every access stays in range.

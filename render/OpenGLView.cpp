@@ -33,6 +33,10 @@ Vector3f Normalized(Vector3f v) {
 
 } // namespace
 
+void OpenGLView::DrawSphere(const Vector3f& c, float radius, int slices, const Vector3f& colour) {
+  DrawQuadricSphere(c, radius, slices, colour);
+}
+
 OpenGLView::OpenGLView(CRZBasicFrameworkDoc& document, GLViewWindow& window)
     : m_pDoc(&document), m_pWindow(&window), m_counter(&platform::PerfCounter) {}
 
@@ -96,6 +100,8 @@ void OpenGLView::OnSize(int cx, int cy) {
 }
 
 void OpenGLView::ResizeViewport(int w, int h, bool reset) {
+  // A window of no area has no viewport and no trackball scale.
+  if (w <= 0 || h <= 0) return;
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   const int side = std::min(w, h);
@@ -134,6 +140,7 @@ bool OpenGLView::RenderScene() {
   int w = 0;
   int h = 0;
   m_pWindow->GetClientSize(w, h);
+  if (w <= 0 || h <= 0) return false;
   m_pWindow->MakeCurrent();
   ResizeViewport(w, h, false);
   g_maxSlices = d.m_hqSliceCount;

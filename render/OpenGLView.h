@@ -36,7 +36,8 @@ public:
   // the trackball rotation to the identity.
   void OnSize(int cx, int cy);
 
-  // Square viewport of side min(w, h) centred in the w x h client area; the
+  // Square viewport of side min(w, h) centred in the w x h client area (a
+  // size of no area changes nothing); the
   // main trackball's scale follows the whole client area. With reset the
   // trackball returns to the identity rotation. Leaves the modelview matrix
   // selected and loaded with the identity.
@@ -49,6 +50,10 @@ public:
   // buffers swapped.
   void DrawFrame();
 
+  // A sphere of the given radius at c (model units) with `slices` slices
+  // and stacks, in an RGB colour, on the current matrix, from a quadric
+  // made and freed for it.
+  static void DrawSphere(const Vector3f& c, float radius, int slices, const Vector3f& colour);
   // A yellow sphere of radius 0.01 at p (model units).
   void DrawCursorSphere(const Vector3f& p);
   // The square marker of a segment end: centre p, in-plane directions u and
@@ -57,7 +62,9 @@ public:
   // A thin cylinder from a to b; the caller's colour.
   void DrawMarkerEdge(const Vector3f& a, const Vector3f& b);
 
-  // The overlays of the frame (defined in MainViewOverlays.cpp).
+  // The overlays of the frame (defined in MainViewOverlays.cpp). The
+  // analysis overlays and the table read the analysis records under the
+  // analysis lock.
   void DrawSegmentEndMarkers();
   void DrawCutPlanes();
   void SetCutPlaneUniforms();

@@ -26,11 +26,15 @@ Quadric NewFilledQuadric() {
 } // namespace
 
 void DrawQuadricSphere(const Vector3f& c, float radius, float red, float green, float blue) {
+  DrawQuadricSphere(c, radius, 20, Vector3f(red, green, blue));
+}
+
+void DrawQuadricSphere(const Vector3f& c, float radius, int slices, const Vector3f& colour) {
   glPushMatrix();
   Quadric q = NewFilledQuadric();
   glTranslatef(c.x, c.y, c.z);
-  glColor3f(red, green, blue);
-  if (q) gluSphere(q.get(), radius, 20, 20);
+  glColor3f(colour.x, colour.y, colour.z);
+  if (q) gluSphere(q.get(), radius, slices, slices);
   q.reset();
   glTranslatef(-c.x, -c.y, -c.z);
   glPopMatrix();

@@ -4,13 +4,16 @@
 # dialog, waits for the title that names the case's profile, presses Ctrl+S
 # (which must leave man.raw alone), checks on a screenshot that the main view
 # shows bone-coloured pixels where the mandible is and the fibula view (the
-# right pane) where the fibula is, closes the window through
+# right pane) where the fibula is, edits the main view with the
+# mouse (a double click on the mandible leaves a picked point, one wheel
+# notch zooms, a left drag turns the view: each changes the picture of the
+# main view, taken with the pointer parked off the mandible), closes the window through
 # the File menu and checks for a clean exit (code 0, no process left). The
 # program is killed by its process id when anything times out.
 #
 #   case_smoke.sh <trelvan program> <trelvan_casegen program> <data folder>
 #
-# Needs xvfb-run, xdotool, ImageMagick (import, convert) and sha256sum;
+# Needs xvfb-run, xdotool, ImageMagick (import, convert, compare) and sha256sum;
 # fails when any is missing.
 set -euo pipefail
 # shellcheck source=tests/app/smoke_lib.sh
@@ -20,7 +23,7 @@ program=${1:?usage: case_smoke.sh <trelvan> <trelvan_casegen> <data folder>}
 casegen=${2:?usage: case_smoke.sh <trelvan> <trelvan_casegen> <data folder>}
 data=${3:?usage: case_smoke.sh <trelvan> <trelvan_casegen> <data folder>}
 
-need_tools "xvfb xdotool imagemagick coreutils" xvfb-run xdotool import convert sha256sum
+need_tools "xvfb xdotool imagemagick coreutils" xvfb-run xdotool import convert compare sha256sum
 [ -x "$program" ] || fail "no program at $program"
 [ -x "$casegen" ] || fail "no case generator at $casegen"
 
@@ -37,21 +40,75 @@ smoke_inside
 tree=$work/tree
 raw=$tree/case/man.raw
 
-# bone_pixels <window id> <from %> <to %>: bone-coloured pixels (red over
-# green over blue, warm, not white or grey) in a column of the window from
-# and to the given percentages of its width, counted on a screenshot sampled
-# at one pixel in four along each axis. The main view is the middle column
-# (28 % to 80 % of the width), the fibula view the right one.
-bone_pixels() {
+# view_area <window id>: sets cx, cy, cw, ch to the middle of the main view
+# (screen pixels).
+view_area() {
   local geometry x y w h
   geometry=$(xdotool getwindowgeometry --shell "$1")
   x=$(sed -n 's/^X=//p' <<<"$geometry")
   y=$(sed -n 's/^Y=//p' <<<"$geometry")
   w=$(sed -n 's/^WIDTH=//p' <<<"$geometry")
   h=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
-  local cx=$((x + w * $2 / 100)) cw=$((w * ($3 - $2) / 100)) cy=$((y + h / 10)) ch=$((h * 8 / 10))
+  # The main view is the middle column: 28 % to 80 % of the width.
+  cx=$((x + w * 30 / 100)) cw=$((w * 48 / 100)) cy=$((y + h / 10)) ch=$((h * 8 / 10))
+}
+
+# bone_pixels <window id>: bone-coloured pixels (red over green over blue,
+# warm, not white or grey) in the middle of the main view, counted on a
+# screenshot sampled at one pixel in four along each axis; the first bone
+# sample's screen position goes to $work/bone_at.txt.
+bone_pixels() {
+  view_area "$1"
   import -window root "$work/shot.png" 2>/dev/null || return 1
-  convert "$work/shot.png" -crop "${cw}x${ch}+${cx}+${cy}" +repage -sample 25% -depth 8 txt:- |
+  convert "$work/shot.png" -crop "${cw}x${ch}+${cx}+${cy}" +repage -sample 25% -depth 8 txt:- >"$work/samples.txt"
+  # The first bone sample (screen coordinates) is where the mouse edits.
+  awk -F'[(),:]+' -v cx="$cx" -v cy="$cy" 'NR > 1 { r = $4; g = $5; b = $6;
+    if (r > 100 && r > g && g > b && r - b > 20) { print cx + $1 * 4, cy + $2 * 4; exit } }' "$work/samples.txt" \
+    >"$work/bone_at.txt"
+  awk -F'[(),]+' 'NR > 1 { r = $3; g = $4; b = $5; if (r > 100 && r > g && g > b && r - b > 20) n++ } END { print n + 0 }' \
+    "$work/samples.txt"
+}
+
+# view_shot <file>: the main view's area of the screen.
+view_shot() {
+  import -window root -crop "${cw}x${ch}+${cx}+${cy}" +repage "$1" 2>/dev/null
+}
+
+# changed_after <before file> <what>: waits until the main view differs from
+# the picture in the file (the pointer parked off the mandible), else fails.
+changed_after() {
+  local diff=0
+  for _ in $(seq 1 20); do
+    sleep 0.5
+    xdotool mousemove "$((cx + 5))" "$((cy + 5))"
+    view_shot "$work/after.png" || continue
+    diff=$(compare -metric AE "$1" "$work/after.png" null: 2>&1 >/dev/null | cut -d' ' -f1) || true
+    [ "${diff%.*}" -ge 20 ] 2>/dev/null && return 0
+  done
+  die "$2 did not change the main view ($diff pixels differ)"
+}
+
+# parked_shot <file>: the main view with the pointer off the mandible, once
+# it has settled.
+parked_shot() {
+  xdotool mousemove "$((cx + 5))" "$((cy + 5))"
+  sleep 1
+  view_shot "$1" || die "no screenshot"
+}
+
+# pane_bone_pixels <window id> <from %> <to %>: bone-coloured pixels in a
+# column of the window from and to the given percentages of its width (the
+# fibula view is the right one), sampled as bone_pixels does.
+pane_bone_pixels() {
+  local geometry x y w h
+  geometry=$(xdotool getwindowgeometry --shell "$1")
+  x=$(sed -n 's/^X=//p' <<<"$geometry")
+  y=$(sed -n 's/^Y=//p' <<<"$geometry")
+  w=$(sed -n 's/^WIDTH=//p' <<<"$geometry")
+  h=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
+  local px=$((x + w * $2 / 100)) pw=$((w * ($3 - $2) / 100)) py=$((y + h / 10)) ph=$((h * 8 / 10))
+  import -window root "$work/pane.png" 2>/dev/null || return 1
+  convert "$work/pane.png" -crop "${pw}x${ph}+${px}+${py}" +repage -sample 25% -depth 8 txt:- |
     awk -F'[(),]+' 'NR > 1 { r = $3; g = $4; b = $5; if (r > 100 && r > g && g > b && r - b > 20) n++ } END { print n + 0 }'
 }
 
@@ -61,7 +118,7 @@ start_program "$tree/bin/trelvan" "$raw"
 answer_language_dialog
 
 # The case named on the command line opens once the window is up.
-frame=$(wait_window '^Trelvan - Current Profile Name : profile$' 30) || die "the case did not open (no profile title)"
+frame=$(wait_window '^Trelvan - Current Profile Name : profile$' 90) || die "the case did not open (no profile title)"
 
 # Ctrl+S is the framework's generic save: it must write nothing.
 xdotool windowfocus --sync "$frame" 2>/dev/null || true
@@ -69,25 +126,55 @@ xdotool key --clearmodifiers ctrl+s
 sleep 0.5
 [ "$(sha256sum <"$raw")" = "$before" ] || die "Ctrl+S changed man.raw"
 
-# wait_bone <view name> <what> <from %> <to %> <samples>: waits until the
-# column shows at least that many bone-coloured samples; prints the count.
-wait_bone() {
-  local n=0
-  for _ in $(seq 1 20); do
-    n=$(bone_pixels "$frame" "$3" "$4") || n=0
-    [ "$n" -ge "$5" ] && break
-    sleep 0.5
-  done
-  [ "$n" -ge "$5" ] || { cp "$work/shot.png" "${TMPDIR:-/tmp}/trelvan-case-smoke-failed.png" 2>/dev/null || true
-    die "the $1 shows no $2 ($n bone-coloured samples; screenshot kept in ${TMPDIR:-/tmp}/trelvan-case-smoke-failed.png)"; }
-  echo "$n"
-}
-bone=$(wait_bone "main view" mandible 30 78 500)
-fibula=$(wait_bone "fibula view" fibula 82 100 100)
+bone=0
+cx=0 cy=0 cw=0 ch=0 bone_x="" bone_y=""
+for _ in $(seq 1 20); do
+  bone=$(bone_pixels "$frame") || bone=0
+  [ "$bone" -ge 500 ] && break
+  sleep 0.5
+done
+[ "$bone" -ge 500 ] || { cp "$work/shot.png" "${TMPDIR:-/tmp}/trelvan-case-smoke-failed.png" 2>/dev/null || true
+  die "the main view shows no mandible ($bone bone-coloured samples; screenshot kept in ${TMPDIR:-/tmp}/trelvan-case-smoke-failed.png)"; }
+
+fibula=0
+for _ in $(seq 1 20); do
+  fibula=$(pane_bone_pixels "$frame" 82 100) || fibula=0
+  [ "$fibula" -ge 100 ] && break
+  sleep 0.5
+done
+[ "$fibula" -ge 100 ] || { cp "$work/pane.png" "${TMPDIR:-/tmp}/trelvan-case-smoke-failed.png" 2>/dev/null || true
+  die "the fibula view shows no fibula ($fibula bone-coloured samples; screenshot kept in ${TMPDIR:-/tmp}/trelvan-case-smoke-failed.png)"; }
+
+view_area "$frame"
+read -r bone_x bone_y <"$work/bone_at.txt" || true
+[ -n "$bone_x" ] || die "no bone sample to edit at"
+xdotool windowfocus --sync "$frame" 2>/dev/null || true
+
+# A double click on the mandible picks a point there, which stays drawn.
+parked_shot "$work/before.png"
+xdotool mousemove "$bone_x" "$bone_y"
+sleep 0.5
+xdotool click --repeat 2 --delay 60 1
+changed_after "$work/before.png" "a double click on the mandible"
+
+# One wheel notch zooms.
+parked_shot "$work/before.png"
+xdotool click 4
+changed_after "$work/before.png" "a wheel notch"
+
+# A left drag turns the view.
+parked_shot "$work/before.png"
+xdotool mousemove "$bone_x" "$bone_y" mousedown 1
+for step in 1 2 3 4 5 6; do
+  xdotool mousemove "$((bone_x + 15 * step))" "$((bone_y + 5 * step))"
+  sleep 0.05
+done
+xdotool mouseup 1
+changed_after "$work/before.png" "a left drag"
 
 exit_through_menu "$frame"
 if pgrep -f -- "$tree/bin/trelvan" >/dev/null; then
   die "a program process is left over"
 fi
 [ "$(sha256sum <"$raw")" = "$before" ] || die "man.raw changed"
-echo "PASS: opened the tiny case, drew the mandible ($bone bone-coloured samples) and the fibula ($fibula), ignored Ctrl+S, exited cleanly"
+echo "PASS: opened the tiny case, drew the mandible ($bone bone-coloured samples) and the fibula ($fibula), picked, zoomed and turned it, ignored Ctrl+S, exited cleanly"

@@ -46,15 +46,7 @@ protected:
   static void TearDownTestSuite() { s_case.reset(); }
   void SetUp() override {
     ASSERT_TRUE(s_case->loaded);
-    CRZBasicFrameworkDoc& d = Doc();
-    std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
-    d.ResetSegments();
-    d.m_cuttingPlanes.clear();
-    d.m_segmentCount = 2;
-    d.m_firstSegmentOffset = 75.0f;
-    d.m_secondSegmentGap = 25.0f;
-    d.m_thirdSegmentGap = 25.0f;
-    s_case->ui.messages.clear();
+    s_case->ResetPlan();
   }
 
   static CRZBasicFrameworkDoc& Doc() { return *s_case->doc; }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 
 #include "FakeUserInterface.h"
 #include "TinyCaseTree.h"
@@ -20,6 +21,21 @@ public:
     loaded = doc->LoadCase(tree.RawPath(), false);
   }
   TinyCaseDocument(const TinyCaseDocument&) = delete;
+
+  // Back to an empty plan with the default segment settings (two segments,
+  // offsets 75, 25, 25 mm), no cutting planes and no messages.
+  void ResetPlan() {
+    {
+      std::lock_guard<AnalysisMutex> lock(doc->m_analysisLock);
+      doc->ResetSegments();
+      doc->m_cuttingPlanes.clear();
+      doc->m_segmentCount = 2;
+      doc->m_firstSegmentOffset = 75.0f;
+      doc->m_secondSegmentGap = 25.0f;
+      doc->m_thirdSegmentGap = 25.0f;
+    }
+    ui.messages.clear();
+  }
   TinyCaseDocument& operator=(const TinyCaseDocument&) = delete;
 
   TinyCaseTree tree;

@@ -2,8 +2,9 @@
 // views' case graphics on two sharing off-screen contexts: its viewport and
 // trackball on resizes, the camera, the slice budget, the interleaved
 // slicing of arranged segments, the withdrawal of the refresh request, the
-// pick, the vessel path carried onto the mandible, and the shape-error
-// colours of arranged segments.
+// pick, the vessel path carried onto the mandible, the shape-error colours
+// of arranged segments, and the overlays (segment end markers, cutting
+// planes with their band, the shape-error table).
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "plan/CRZBasicFrameworkDoc.h"
 #include "plan/TinyCaseTree.h"
 #include "render/GLCaseGraphics.h"
+#include "render/GLTextRenderer.h"
 #include "render/GLVolumeGraphics.h"
 #include "render/GLViewWindow.h"
 #include "render/OpenGLView.h"
@@ -139,6 +141,25 @@ TEST_F(MainView, ResizingReturnsTheRotationToTheIdentityAndKeepsThePresetOrienta
   EXPECT_EQ(tb.m_startQuat[0], 1.0);
   EXPECT_EQ(tb.m_bDragging, 0);
   EXPECT_EQ(s_doc->m_viewOrientation, preset);
+}
+
+// A window of no area keeps the viewport and the trackball's scale, and
+// its frame draws nothing.
+TEST_F(MainView, ASizeOfNoAreaChangesNothing) {
+  s_view->OnSize(200, 100);
+  GLint before[4] = {};
+  glGetIntegerv(GL_VIEWPORT, before);
+  for (auto [w, h] : {std::pair{0, 100}, std::pair{100, 0}}) {
+    s_view->OnSize(w, h);
+    s_mainWindow->width = w;
+    s_mainWindow->height = h;
+    s_view->RenderScene();
+    GLint vp[4] = {};
+    glGetIntegerv(GL_VIEWPORT, vp);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(vp[i], before[i]) << w << "x" << h;
+    EXPECT_DOUBLE_EQ(s_doc->m_mainTrackball.m_invWidth, 1.0 / 200);
+    EXPECT_DOUBLE_EQ(s_doc->m_mainTrackball.m_invHeight, 1.0 / 100);
+  }
 }
 
 TEST(MainViewWithoutContext, ASizeBeforeTheContextIsSetUpIsIgnored) {
@@ -318,6 +339,108 @@ TEST_F(MainView, ArrangedSegmentsShowTheShapeErrorAfterAPass) {
   d.m_bShowError = true;
   d.m_mandiblePlane.m_bDefined = false;
   d.m_mandiblePlane.m_points.clear();
+}
+
+// The table draws its rows at the box origin: every pixel it changes lies
+// in the rectangle its texts report, and no call fails.
+TEST_F(MainView, ShapeErrorTableInkStaysInsideItsRectangle) {
+  CRZBasicFrameworkDoc& d = *s_doc;
+  d.m_segmentCount = 2;
+  d.m_segmentScans[0].m_meanError = 1.25f;
+  d.m_segmentScans[0].m_maxAbsError = 2.0f;
+  d.m_segmentScans[0].m_minError = -3.0f;
+  d.m_segmentScans[1].m_meanError = 0.0f; // no row
+  d.m_analyzer.m_scan.m_cutArea = 200.0f;
+  d.m_analyzer.m_scan.m_reconArea = 150.0f;
+  GLTextRenderer& text = *d.m_textRenderer;
+  text.m_boxOrigin = TextPoint{4, 20};
+  while (glGetError() != GL_NO_ERROR) {
+  }
+
+  d.m_bShapeErrorEnabled = false;
+  s_view->RenderScene();
+  const std::vector<uint8_t> plain = s_main->ReadRGBA();
+  d.m_bShapeErrorEnabled = true;
+  text.m_textRect = TextRect{};
+  s_view->RenderScene();
+  const std::vector<uint8_t> table = s_main->ReadRGBA();
+  d.m_bShapeErrorEnabled = false;
+  d.m_segmentScans[0].m_meanError = 0.0f;
+  d.m_analyzer.m_scan.m_cutArea = 0.0f;
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+  const TextRect r = text.m_textRect;
+  EXPECT_EQ(r.left, 14);
+  EXPECT_EQ(r.top, 30);
+  EXPECT_GT(r.bottom - r.top, 20) << "three rows: header, segment 0, total";
+  int changed = 0, outside = 0;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const Rgba a = PixelAt(plain, kSize, x, y), b = PixelAt(table, kSize, x, y);
+      if (a.r == b.r && a.g == b.g && a.b == b.b) continue;
+      ++changed;
+      const int top = kSize - 1 - y; // rows of the read-back run upwards
+      // The shadow lies one pixel right of and below its text.
+      if (x < r.left || x > r.right + 1 || top < r.top || top > r.bottom + 1) ++outside;
+    }
+  EXPECT_GT(changed, 50);
+  EXPECT_EQ(outside, 0);
+}
+
+// Arranged segments show their end markers: the selected end red, with no
+// OpenGL error.
+TEST_F(MainView, SegmentEndMarkersShowTheSelectedEndInRed) {
+  CRZBasicFrameworkDoc& d = *s_doc;
+  ASSERT_TRUE(ArrangeTwoFrontSegments(d));
+  auto redPixels = [&] {
+    s_view->RenderScene();
+    return CountPixels(s_main->ReadRGBA(), kSize, kSize,
+                       [](int, int, const Rgba& p) { return p.r > 100 && p.g < 60 && p.b < 60; });
+  };
+  d.m_bMouseInMainView = true;
+  const int none = redPixels();
+  // End 0 of segment 0: its square, seen edge on, is not covered by a
+  // linked neighbour's.
+  d.m_selectedSegment = 0;
+  d.m_selectedSegmentEnd = 0;
+  d.m_selectedPlaneHandle = 0;
+  const int selected = redPixels();
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  EXPECT_GT(selected, none + 10);
+  d.m_selectedSegment = d.m_selectedSegmentEnd = d.m_selectedPlaneHandle = -1;
+  std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
+  d.StopAnalysisWorker();
+  d.ResetSegments();
+  d.m_segments.clear();
+  d.m_mandibleRefPointCount = 0;
+  d.m_bSegmentsArranged = false;
+}
+
+// A defined cutting plane across the chin, turned a little from facing the
+// viewer so that the thin band crosses every slice, puts the shader's cyan
+// band into the volume pass (bone turns bluish where it cuts);
+// its uniforms pack the defined planes only.
+TEST_F(MainView, DefinedCuttingPlaneShowsItsCyanBand) {
+  CRZBasicFrameworkDoc& d = *s_doc;
+  s_doc->m_hqSliceCount = 256;
+  auto cyanPixels = [&] {
+    s_view->RenderScene();
+    return CountPixels(s_main->ReadRGBA(), kSize, kSize,
+                       [](int, int, const Rgba& p) { return p.b > p.r + 5 && p.g > p.r + 5; });
+  };
+  const int before = cyanPixels();
+  CuttingPlane undefined(&d, nullptr);
+  CuttingPlane plane(&d, nullptr);
+  ASSERT_TRUE(plane.Set(Vector3f(0, -0.33f, -0.125f), Vector3f(0.3f, 0.954f, 0), Vector3f(0, 0, 1), true));
+  d.m_cuttingPlanes = {undefined, plane};
+  d.m_bShowCuttingPlanes = true;
+  const int after = cyanPixels();
+  EXPECT_EQ(GetUniform1i("cut_plane_num"), 1);
+  d.m_cuttingPlanes.clear();
+  s_view->RenderScene();
+  EXPECT_EQ(GetUniform1i("cut_plane_num"), 0);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  EXPECT_GT(after, before + 20);
 }
 
 TEST(VesselPathOnMandible, KeepsThePartBetweenTheSegmentEndPlanes) {

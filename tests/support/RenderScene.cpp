@@ -3,7 +3,10 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <mutex>
+
 #include "core/VolumeGraphics.h"
+#include "plan/CRZBasicFrameworkDoc.h"
 #include "render/GLVolumeGraphics.h"
 #include "render/OpenGLView.h"
 #include "render/ShaderContract.h"
@@ -172,4 +175,14 @@ int CountPixels(const std::vector<uint8_t>& rgba, int width, int height,
     for (int x = 0; x < width; ++x)
       if (predicate(x, y, PixelAt(rgba, width, x, y))) ++count;
   return count;
+}
+
+bool ArrangeTwoFrontSegments(CRZBasicFrameworkDoc& d) {
+  d.m_segmentCount = 2;
+  d.m_mandibleRefPoints[0] = Vector3f(-0.1f, -0.3f, -0.1f);
+  d.m_mandibleRefPoints[1] = Vector3f(0.0f, -0.3f, -0.1f);
+  d.m_mandibleRefPoints[2] = Vector3f(0.1f, -0.3f, -0.1f);
+  d.m_mandibleRefPointCount = 3;
+  std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
+  return d.ArrangeSegments() && d.UpdateSegmentPlacement();
 }

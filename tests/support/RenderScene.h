@@ -15,6 +15,8 @@
 #include "core/Vector3f.h"
 #include "support/GLHarness.h"
 
+class CRZBasicFrameworkDoc;
+
 // The main and fibula contexts, joined as case loading joins them: the main
 // context makes the program and the texture names, the fibula context
 // (sharing the main one) makes the program again; the main one is current
@@ -41,6 +43,11 @@ void SetMainCamera(int width, int height, double zoom = 1.0);
 // program in use: viewing direction (0, 1, 0), the mandible's textures,
 // mandible opacity 0.1, fibula opacity 1, no shape-error colours.
 void SetUnsegmentedVolumeUniforms();
+
+// Arranges two segments on a loaded document from joints at x = -0.1, 0 and
+// 0.1 in front of the chin (y = -0.3, z = -0.1; every end normal (1, 0, 0))
+// and places them, under the analysis lock. False when either step fails.
+bool ArrangeTwoFrontSegments(CRZBasicFrameworkDoc& doc);
 
 // A voxel value (HU) at voxel (i, j, k) of the 256^3 texture grid.
 using VoxelFunction = std::function<int(int i, int j, int k)>;
