@@ -10,6 +10,8 @@
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
+#include "app/CRZDlgProfName.h"
+
 namespace {
 
 wxString Wx(const std::string& utf8) { return wxString::FromUTF8(utf8.c_str()); }
@@ -43,7 +45,12 @@ bool WxUserInterface::ChooseFileToOpen(const std::string& /*defaultExtension*/, 
   return !path.empty();
 }
 
-bool WxUserInterface::AskProfileName(std::string& /*name*/) { return false; }
+bool WxUserInterface::AskProfileName(std::string& name) {
+  CRZDlgProfName dialog(DialogOwner());
+  if (dialog.ShowModal() != wxID_OK) return false;
+  name = dialog.m_strProfName;
+  return true;
+}
 
 void WxUserInterface::SetMainWindowTitle(const std::string& title) {
   if (wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr) top->SetLabel(Wx(title));
