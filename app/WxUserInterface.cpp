@@ -56,13 +56,16 @@ void WxUserInterface::SetMainWindowTitle(const std::string& title) {
   if (wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr) top->SetLabel(Wx(title));
 }
 
-void WxUserInterface::SetClipboardText(const std::string& text) {
+void WxUserInterface::SetClipboardText(const std::string& text) { PlaceTextOnClipboard(text); }
+
+bool WxUserInterface::PlaceTextOnClipboard(const std::string& text) {
   wxClipboardLocker lock(wxTheClipboard);
-  if (!lock) return;
+  if (!lock) return false;
   // The clipboard takes ownership of the data object.
-  wxTheClipboard->SetData(std::make_unique<wxTextDataObject>(Wx(text)).release());
+  if (!wxTheClipboard->SetData(std::make_unique<wxTextDataObject>(Wx(text)).release())) return false;
   // Keep the text available after the program ends.
   wxTheClipboard->Flush();
+  return true;
 }
 
 void WxUserInterface::OpenWebPage(const std::string& url) { wxLaunchDefaultBrowser(Wx(url)); }

@@ -23,4 +23,7 @@ public:
   // The "description|pattern|description|pattern||" filter form as the
   // file dialog takes it: the same pairs without the closing "||".
   static std::string DialogFilter(const std::string& filter);
+  // Places text on the clipboard; false when the clipboard cannot be opened
+  // or refuses the text.
+  static bool PlaceTextOnClipboard(const std::string& text);
 };
