@@ -201,36 +201,35 @@ void ControlPanelController::UpdatePanel() {
   }
 
   if (!m_doc.m_bSegmentsArranged || (m_doc.m_segmentCount != 2 && m_doc.m_segmentCount != 3)) return;
-  {
-    Lock lock(m_doc.m_analysisLock);
-    const float s = MmPerUnit(m_doc);
-    const Vector3f* c = m_doc.m_cutPoints;
-    const bool three = m_doc.m_segmentCount == 3;
-    float la = 0, lb = 0, lc = 0, da = 0, db = 0, dc = 0;
-    if (m_doc.m_pFibulaCentreLine) {
-      const Vector3f& f = m_doc.m_pFibulaCentreLine[m_doc.m_firstFibulaSlice];
-      da = s * (c[0] - f).Length();
-    }
-    la = s * (c[1] - c[0]).Length();
-    lb = s * (c[3] - c[2]).Length();
-    db = s * (c[2] - c[1]).Length();
-    if (three) {
-      lc = s * (c[5] - c[4]).Length();
-      dc = s * (c[4] - c[3]).Length();
-    }
-    const std::pair<std::string*, float> lengths[] = {{&m_strLa, la}, {&m_strLb, lb}, {&m_strLc, lc},
-                                                      {&m_strDa, da}, {&m_strDb, db}, {&m_strDc, dc}};
-    const int ids[] = {IDC_EDIT_LA, IDC_EDIT_LB, IDC_EDIT_LC, IDC_EDIT_DA, IDC_EDIT_DB, IDC_EDIT_DC};
-    for (int k = 0; k < 6; ++k) {
-      *lengths[k].first = platform::FormatC("%.1f", lengths[k].second);
-      m_controls.SetText(ids[k], *lengths[k].first);
-    }
-    if (m_doc.m_analysisReport.empty() && m_doc.m_analyzer.m_scan.m_meanError > 0.0f)
-      m_doc.m_analysisReport = BuildAnalysisReport();
-    if (m_strAnalysis != m_doc.m_analysisReport) {
-      m_strAnalysis = m_doc.m_analysisReport;
-      m_controls.SetText(IDC_EDIT_ANALYSIS, m_strAnalysis);
-    }
+  // The cut points change on this thread only.
+  const float s = MmPerUnit(m_doc);
+  const Vector3f* c = m_doc.m_cutPoints;
+  const bool three = m_doc.m_segmentCount == 3;
+  float da = 0.0f;
+  if (m_doc.m_pFibulaCentreLine) da = s * (c[0] - m_doc.m_pFibulaCentreLine[m_doc.m_firstFibulaSlice]).Length();
+  const float lengths[6] = {s * (c[1] - c[0]).Length(),
+                            s * (c[3] - c[2]).Length(),
+                            three ? s * (c[5] - c[4]).Length() : 0.0f,
+                            da,
+                            s * (c[2] - c[1]).Length(),
+                            three ? s * (c[4] - c[3]).Length() : 0.0f};
+  std::string* const fields[6] = {&m_strLa, &m_strLb, &m_strLc, &m_strDa, &m_strDb, &m_strDc};
+  const int ids[6] = {IDC_EDIT_LA, IDC_EDIT_LB, IDC_EDIT_LC, IDC_EDIT_DA, IDC_EDIT_DB, IDC_EDIT_DC};
+  for (int k = 0; k < 6; ++k) {
+    *fields[k] = platform::FormatC("%.1f", lengths[k]);
+    m_controls.SetText(ids[k], *fields[k]);
+  }
+
+  // The results are read under the analysis lock; while a pass holds it the
+  // report waits for a later tick rather than stalling the window.
+  std::unique_lock<AnalysisMutex> lock(m_doc.m_analysisLock, std::try_to_lock);
+  if (!lock.owns_lock()) return;
+  if (m_doc.m_analysisReport.empty() && m_doc.m_analyzer.m_scan.m_meanError > 0.0f)
+    m_doc.m_analysisReport = BuildAnalysisReport();
+  if (m_strAnalysis != m_doc.m_analysisReport) {
+    m_strAnalysis = m_doc.m_analysisReport;
+    lock.unlock();
+    m_controls.SetText(IDC_EDIT_ANALYSIS, m_strAnalysis);
   }
 }
 
@@ -684,6 +683,8 @@ bool ControlPanelController::ExportFibulaSurface() {
   const std::string path = m_doc.m_caseFolder + "fib.stl";
   const Services::ExportResult result = m_services.ExportFibulaSurface(path);
   ShowExportResult(path, result);
+  // Without a new surface there is nothing to switch the display to.
+  if (!result.ok) return false;
   DoDataExchange(true);
   m_bCheckNode = 0;
   m_bCheckLine = 0;
@@ -694,7 +695,7 @@ bool ControlPanelController::ExportFibulaSurface() {
   m_doc.m_bShowSurface = true;
   m_doc.m_selectedPlaneHandle = -1;
   m_doc.MarkViewChanged();
-  return result.ok;
+  return true;
 }
 
 void ControlPanelController::OnGenerateFibulaSurface() { ExportFibulaSurface(); }

@@ -317,6 +317,64 @@ TEST_F(Panel, BadInputAndFailedExports) {
   EXPECT_EQ(services.calls, (std::vector<std::string>{"man /case/man_preope.stl", "man /case/man_preope.stl"}));
 }
 
+// The fibula export switches the display to the surface only once a surface
+// was written; the guide brings the fibula surface along when there is none.
+TEST_F(Panel, FibulaExportSwitchesTheDisplayWhenWritten) {
+  d.m_bSegmentsArranged = true;
+  d.m_caseFolder = "/case/";
+  d.m_bShowNodes = true;
+  controls.At(IDC_CHECK_NODE).check = 1;
+  services.result.error = "not available";
+  panel.OnCommand(IDC_BTN_FIBULA_STL);
+  EXPECT_TRUE(d.m_bShowNodes);
+  EXPECT_EQ(controls.At(IDC_CHECK_NODE).check, 1);
+
+  services.result = {true, "", 3, 1};
+  d.m_segments.assign(2, FibulaSegment(&d));
+  panel.OnCommand(IDC_BTN_GUIDE_STL);
+  EXPECT_EQ(services.calls, (std::vector<std::string>{"fib /case/fib.stl", "guide /case/guide.stl", "fib /case/fib.stl",
+                                                      "both /case/guide_with_fib.stl"}));
+  EXPECT_FALSE(d.m_bShowNodes);
+  EXPECT_TRUE(d.m_bShowSurface);
+  EXPECT_EQ(controls.At(IDC_CHECK_NODE).check, 0);
+  EXPECT_EQ(controls.At(IDC_CHECK_SURFACE).check, 1);
+}
+
+// Without a Step1 plane each preset's base orientation has the fixed axes
+// as its columns, and the eye looks along the image of y (the second axis);
+// with a plane the axes come from it. Every preset resets the trackball and
+// the pan.
+TEST_F(Panel, ViewPresets) {
+  struct Preset {
+    int id;
+    Vector3f a, b, c;
+  };
+  const Preset presets[] = {
+      {IDC_BTN_VIEW_FRONT, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {IDC_BTN_VIEW_BACK, {-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
+      {IDC_BTN_VIEW_LEFT, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}, {IDC_BTN_VIEW_RIGHT, {0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+      {IDC_BTN_VIEW_TOP, {1, 0, 0}, {0, 0, -1}, {0, 1, 0}},  {IDC_BTN_VIEW_BOTTOM, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}}};
+  for (const Preset& p : presets) {
+    d.m_mainPan = Vector3f(1, 2, 3);
+    d.m_mainTrackball.m_curQuat[1] = 0.5;
+    panel.OnCommand(p.id);
+    const float* m = d.m_viewOrientation.m_val;
+    EXPECT_EQ(Vector3f(m[0], m[4], m[8]), p.a) << p.id;
+    EXPECT_EQ(Vector3f(m[1], m[5], m[9]), p.b) << p.id;
+    EXPECT_EQ(Vector3f(m[2], m[6], m[10]), p.c) << p.id;
+    EXPECT_EQ(d.m_mainEyeDir, p.b) << p.id;
+    EXPECT_EQ(d.m_mainPan, Vector3f()) << p.id;
+    EXPECT_EQ(d.m_mainTrackball.m_curQuat[1], 0.0) << p.id;
+  }
+  // Back with a plane: -V, U, N.
+  d.m_mandiblePlane.m_normal = Vector3f(0, 0, 1);
+  d.m_mandiblePlane.m_uAxis = Vector3f(0, 1, 0);
+  d.m_mandiblePlane.m_vAxis = Vector3f(-1, 0, 0);
+  panel.OnCommand(IDC_BTN_VIEW_BACK);
+  const float* m = d.m_viewOrientation.m_val;
+  EXPECT_EQ(Vector3f(m[0], m[4], m[8]), Vector3f(1, 0, 0));
+  EXPECT_EQ(Vector3f(m[1], m[5], m[9]), Vector3f(0, 1, 0));
+}
+
 // The tiny case, loaded before the panel is made on its document.
 struct TinyCaseHolder {
   TinyCaseDocument s_case{nullptr};
