@@ -1,33 +1,67 @@
 // CRZBasicFrameworkView: the control panel, the left pane of the main frame.
-// For now an empty panel that registers with the frame and runs the panel
-// timer (TIMER_CONTROL_PANEL); its refresh has nothing to show yet. Created
-// and owned by the frame's splitter; holds the document without owning it.
+// Builds its controls from the panel's table (ControlPanelTable.h) at their
+// dialog-unit rectangles, scrolls when the pane is smaller than the form,
+// and forwards clicks, slider moves and its timer (TIMER_CONTROL_PANEL) to
+// the panel's controller, to which it offers its controls by id and the
+// clipboard.
+//
+// Created and owned by the frame's splitter; holds the document without
+// owning it. User-interface thread only.
 #pragma once
 
-#include <wx/panel.h>
+#include <map>
+#include <memory>
+
+#include <wx/scrolwin.h>
 #include <wx/timer.h>
 
+#include "app/ControlPanelController.h"
 #include "app/TimedPane.h"
 
 class CMainFrame;
-class FrameDocument;
+class DocumentPanelServices;
+class FrameDocumentAdapter;
 
-class CRZBasicFrameworkView : public wxPanel, public TimedPane {
+class CRZBasicFrameworkView : public wxScrolledWindow,
+                              public TimedPane,
+                              private ControlPanelController::Controls,
+                              private ControlPanelController::Clipboard {
 public:
-  CRZBasicFrameworkView(wxWindow* parent, CMainFrame& frame, FrameDocument& document);
+  CRZBasicFrameworkView(wxWindow* parent, CMainFrame& frame, FrameDocumentAdapter& document);
+  ~CRZBasicFrameworkView() override;
 
-  // Registers with the frame, which starts the timers once all panes have.
+  // Sets up the controls from the document and the language table, then
+  // registers with the frame, which starts the timers once all panes have.
   void OnInitialUpdate();
   // The refresh from the document on every panel tick.
   void UpdatePanel();
+
+  ControlPanelController& Controller() { return *m_controller; }
 
   void StartTimer(int id, int periodMs) override;
   void StopTimer(int id) override;
 
 private:
+  void CreateControls();
   void OnTimer(wxTimerEvent& event);
+  void OnControl(wxCommandEvent& event);
+  void OnSlider(wxCommandEvent& event);
+
+  wxWindow* Control(int id) const;
+  std::string GetText(int id) const override;
+  void SetText(int id, const std::string& text) override;
+  int GetCheck(int id) const override;
+  void SetCheck(int id, int value) override;
+  void Enable(int id, bool enable) override;
+  void SetSliderRange(int id, int minimum, int maximum) override;
+  int GetSliderPos(int id) const override;
+  void SetSliderPos(int id, int position) override;
+  bool SetText(const std::string& text) override; // the clipboard
 
   CMainFrame& m_frame;
-  FrameDocument* m_pDoc;
+  wxWindow* m_form = nullptr;          // the form the controls lie on, owned by this window
+  std::map<int, wxWindow*> m_controls; // children, owned by this window
+  std::unique_ptr<DocumentPanelServices> m_services;
+  std::unique_ptr<ControlPanelController> m_controller;
   wxTimer m_timer;
 };

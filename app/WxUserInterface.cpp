@@ -10,6 +10,8 @@
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
+#include "app/CRZDlgProfName.h"
+
 namespace {
 
 wxString Wx(const std::string& utf8) { return wxString::FromUTF8(utf8.c_str()); }
@@ -43,19 +45,27 @@ bool WxUserInterface::ChooseFileToOpen(const std::string& /*defaultExtension*/, 
   return !path.empty();
 }
 
-bool WxUserInterface::AskProfileName(std::string& /*name*/) { return false; }
+bool WxUserInterface::AskProfileName(std::string& name) {
+  CRZDlgProfName dialog(DialogOwner());
+  if (dialog.ShowModal() != wxID_OK) return false;
+  name = dialog.m_strProfName;
+  return true;
+}
 
 void WxUserInterface::SetMainWindowTitle(const std::string& title) {
   if (wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr) top->SetLabel(Wx(title));
 }
 
-void WxUserInterface::SetClipboardText(const std::string& text) {
+void WxUserInterface::SetClipboardText(const std::string& text) { PlaceTextOnClipboard(text); }
+
+bool WxUserInterface::PlaceTextOnClipboard(const std::string& text) {
   wxClipboardLocker lock(wxTheClipboard);
-  if (!lock) return;
+  if (!lock) return false;
   // The clipboard takes ownership of the data object.
-  wxTheClipboard->SetData(std::make_unique<wxTextDataObject>(Wx(text)).release());
+  if (!wxTheClipboard->SetData(std::make_unique<wxTextDataObject>(Wx(text)).release())) return false;
   // Keep the text available after the program ends.
   wxTheClipboard->Flush();
+  return true;
 }
 
 void WxUserInterface::OpenWebPage(const std::string& url) { wxLaunchDefaultBrowser(Wx(url)); }

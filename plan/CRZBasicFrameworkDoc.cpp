@@ -195,9 +195,10 @@ void CRZBasicFrameworkDoc::OnSaveProfileAs() {
   if (!m_bCaseLoaded) return;
   std::string name;
   m_bCaseReady = false;
-  if (platform::UI().AskProfileName(name)) {
+  // The plan moves to the new profile only once that profile was written:
+  // a name whose file cannot be written leaves the current profile in use.
+  if (platform::UI().AskProfileName(name) && SaveProfile(m_caseFolder + name + ".txt")) {
     m_profilePath = m_caseFolder + name + ".txt";
-    SaveProfile(m_profilePath);
     platform::UI().SetMainWindowTitle(TITLE_PREFIX + ProfileDisplayName(m_profilePath));
     ShowMessage(kProfileRenamed);
   }

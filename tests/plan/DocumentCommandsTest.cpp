@@ -111,6 +111,24 @@ TEST(Document, SaveProfileAs) {
   EXPECT_EQ(ReadText(folder + "profile.ini"), "[SEGMENT]\nseg_num=0\n");
 }
 
+// A new profile that cannot be written leaves the profile path and the
+// title as they were, and says nothing of a change.
+TEST(Document, SaveProfileAsKeepsTheProfileWhenTheWriteFails) {
+  TinyCaseTree tree;
+  FakeUserInterface ui;
+  auto doc = std::make_unique<CRZBasicFrameworkDoc>();
+  ASSERT_TRUE(doc->LoadCase(tree.RawPath(), false));
+  const std::string folder = tree.CaseFolder();
+  fs::create_directory(folder + "blocked.ini"); // cannot be read as a profile
+  ui.profileNameReplies.push_back("blocked");
+  const size_t titles = ui.titles.size();
+  doc->OnSaveProfileAs();
+  EXPECT_EQ(doc->m_profilePath, folder + "profile.txt");
+  EXPECT_EQ(ui.titles.size(), titles);
+  for (const std::string& m : ui.messages) EXPECT_EQ(m.find("プロファイル名を変更しました"), std::string::npos);
+  EXPECT_TRUE(doc->m_bCaseReady.load());
+}
+
 // Orthonormal axes give the transpose of the row matrix; axes in one plane
 // cannot be inverted and leave the row matrix itself.
 TEST(Document, SetViewOrientation) {
