@@ -4,15 +4,13 @@
 // mandible 160 mm), written to STL and checked by admesh.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "AdmeshCheck.h"
 #include "analysis/RegionGrow.h"
 #include "plan/CRZBasicFrameworkDoc.h"
 #include "plan/TinyCaseDocument.h"
@@ -22,29 +20,6 @@
 namespace {
 
 constexpr float kManE = 160.0f;
-
-// admesh's count of facets with an edge no other facet shares; fails the
-// test when admesh cannot run.
-int AdmeshOpenEdgeFacets(const std::string& stl) {
-  const std::string cmd = "admesh '" + stl + "' 2>&1";
-  std::FILE* f = ::popen(cmd.c_str(), "r");
-  if (!f) {
-    ADD_FAILURE() << "admesh could not be started";
-    return -1;
-  }
-  std::string out;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) out.append(buf.data(), n);
-  EXPECT_EQ(::pclose(f), 0) << "admesh did not run (is the admesh package installed?):\n" << out;
-  std::smatch m;
-  static const std::regex total(R"(Total disconnected facets\s*:\s*(\d+))");
-  if (!std::regex_search(out, m, total)) {
-    ADD_FAILURE() << "no facet status in admesh's report:\n" << out;
-    return -1;
-  }
-  return std::stoi(m[1]);
-}
 
 int FacetsInFile(const std::string& path) {
   std::ifstream in(path);
