@@ -393,7 +393,7 @@ bool CRZBasicFrameworkDoc::GenerateFibulaGuide(std::string* failure) {
   if (!RegionGrow3D(field, nx, ny, nz, static_cast<int>(seed[0]), static_cast<int>(seed[1]), static_cast<int>(seed[2]),
                     0.0f, 1.0f)) {
     std::vector<int16_t>().swap(m_guideMesh.m_pField);
-    return fail("there is not enough memory to grow the guide");
+    return fail("the guide could not be grown from its plate (not enough memory)");
   }
 
   m_guideMesh.MarchingCubes();

@@ -12,6 +12,7 @@
 
 #include "AdmeshCheck.h"
 #include "analysis/RegionGrow.h"
+#include "core/Parallel.h"
 #include "plan/CRZBasicFrameworkDoc.h"
 #include "plan/TinyCaseDocument.h"
 #include "tools/casegen/CaseGeometry.h"
@@ -69,10 +70,15 @@ protected:
   }
   CRZBasicFrameworkDoc& Doc() { return *c.doc; }
 
-  // The cut planes in fibula space, every normal turned like the first.
-  std::vector<SegmentPlane> OrientedCuts() {
+  // The cut planes in fibula space, as the generator takes them.
+  std::vector<SegmentPlane> Cuts() {
     std::vector<SegmentPlane> planes;
     Doc().GetFibulaCutPlanes(planes);
+    return planes;
+  }
+  // The same with every normal turned like the first.
+  std::vector<SegmentPlane> OrientedCuts() {
+    std::vector<SegmentPlane> planes = Cuts();
     for (SegmentPlane& p : planes)
       if (p.m_normal.Dot(planes.front().m_normal) < 0.0f) p.m_normal = -p.m_normal;
     return planes;
@@ -111,7 +117,7 @@ protected:
     EXPECT_EQ(r.path, d.m_caseFolder + "guide.stl");
 
     // 2n walls then n - 1 bars, appended after the guide's own surface.
-    const SurfaceMesh slots = SlotMesh(cuts);
+    const SurfaceMesh slots = SlotMesh(Cuts());
     const int boxes = 2 * planeCount + planeCount - 1;
     ASSERT_EQ(slots.m_nVertex, 8 * boxes);
     ASSERT_EQ(slots.m_nTriangle, 12 * boxes);
@@ -145,7 +151,25 @@ protected:
   TinyCaseDocument c;
 };
 
-TEST_F(TinyGuide, TwoSegments) { ExpectGuide(4); }
+TEST_F(TinyGuide, TwoSegments) {
+  ExpectGuide(4);
+  // The same guide and ranges again, on one thread.
+  CRZBasicFrameworkDoc& d = Doc();
+  const std::vector<MeshVertex> first = d.m_guideMesh.m_vertices;
+  const std::vector<float> box(d.m_fibulaBoxRange, d.m_fibulaBoxRange + 6);
+  const std::vector<int> voxels(d.m_fibulaVoxelRange, d.m_fibulaVoxelRange + 6);
+  SetParallelThreadCount(1);
+  const bool again = d.GenerateFibulaGuide();
+  SetParallelThreadCount(0);
+  ASSERT_TRUE(again);
+  ASSERT_EQ(d.m_guideMesh.m_vertices.size(), first.size());
+  for (size_t i = 0; i < first.size(); ++i) {
+    ASSERT_EQ(d.m_guideMesh.m_vertices[i].m_pos, first[i].m_pos) << i;
+    ASSERT_EQ(d.m_guideMesh.m_vertices[i].m_orgPos, first[i].m_orgPos) << i;
+  }
+  EXPECT_EQ(std::vector<float>(d.m_fibulaBoxRange, d.m_fibulaBoxRange + 6), box);
+  EXPECT_EQ(std::vector<int>(d.m_fibulaVoxelRange, d.m_fibulaVoxelRange + 6), voxels);
+}
 
 TEST_F(TinyGuide, ThreeSegments) {
   CRZBasicFrameworkDoc& d = Doc();
@@ -180,7 +204,7 @@ TEST_F(TinyGuide, RidgeIsSlottedAtCutsAndDetachedPiecesDrop) {
   Carve(Vector3f(-3.0f, -7.5f, pocketZ - 5.0f), Vector3f(3.0f, -6.5f, pocketZ + 5.0f));
   ASSERT_TRUE(d.GenerateFibulaGuide());
 
-  const SurfaceMesh slots = SlotMesh(cuts);
+  const SurfaceMesh slots = SlotMesh(Cuts());
   const int own = d.m_guideMesh.m_nVertex - slots.m_nVertex;
   int nearCut = 0, inSlot = 0, inPocket = 0;
   for (int i = 0; i < own; ++i) {
@@ -200,14 +224,14 @@ TEST_F(TinyGuide, FailuresAreReportedAndDegenerateWallsLeftOut) {
   CRZBasicFrameworkDoc& d = Doc();
   // A cut whose normal runs along x has no wall corners: its two walls and
   // both bars touching them go, the rest stay.
-  std::vector<SegmentPlane> cuts = OrientedCuts();
+  std::vector<SegmentPlane> cuts = Cuts();
   cuts[1].m_normal = Vector3f(1, 0, 0);
   EXPECT_EQ(SlotMesh(cuts).m_nVertex, 8 * (2 * 3 + 1));
 
   // Nothing visible: no bone range, no extents, no plate to grow from.
   CTVolume& fib = *d.m_pFibulaVolume;
   for (int e = 0; e < fib.LutEntryCount(); ++e) fib.m_pLut[static_cast<size_t>(e) * 4 + 3] = 0;
-  EXPECT_EQ(SlotMesh(OrientedCuts()).m_nVertex, 0);
+  EXPECT_EQ(SlotMesh(Cuts()).m_nVertex, 0);
   const SurfaceExportResult r = d.ExportFibulaGuide();
   EXPECT_FALSE(r.written);
   EXPECT_FALSE(r.reason.empty());
