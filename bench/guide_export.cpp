@@ -14,21 +14,18 @@
 #include "DemoCase.h"
 #include "core/Parallel.h"
 #include "plan/CRZBasicFrameworkDoc.h"
-#include "tools/casegen/CasePlan.h"
 
 namespace {
 
-struct DemoPlan : LoadedDemo {
-  DemoPlan() : LoadedDemo("guide") {
-    std::string error;
-    if (!casegen::SetCasePlan(*doc, error)) throw std::runtime_error(error);
-    doc->StopAnalysisWorker();
+// The fibula surface is made once: the guide's second file holds it first.
+struct GuidePlan : PlannedDemo {
+  GuidePlan() : PlannedDemo("guide") {
     if (!doc->GenerateFibulaSurface()) throw std::runtime_error("no fibula surface");
   }
 };
 
-DemoPlan& Plan() {
-  static DemoPlan plan;
+GuidePlan& Plan() {
+  static GuidePlan plan;
   return plan;
 }
 
