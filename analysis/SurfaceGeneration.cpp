@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <sys/mman.h>
 #include <vector>
 
@@ -33,7 +34,13 @@ void AdviseHugePages(void* data, size_t bytes) {
 
 } // namespace
 
-void ExtractVisibleSurface(const CTVolume& volume, SurfaceMesh& mesh) {
+std::vector<unsigned char> AlphaByValue(const CTVolume& volume) {
+  std::vector<unsigned char> alpha(65536);
+  for (int v = -32768; v <= 32767; ++v) alpha[static_cast<size_t>(v + 32768)] = volume.LutAlpha(v);
+  return alpha;
+}
+
+void SetUpVolumeGrid(const CTVolume& volume, SurfaceMesh& mesh) {
   const float e = volume.m_maxExtent;
   const Vector3f ext = volume.m_normExtent;
   mesh.m_nx = volume.m_nx;
@@ -45,16 +52,31 @@ void ExtractVisibleSurface(const CTVolume& volume, SurfaceMesh& mesh) {
   mesh.m_resolution[1] = 2.0f * e * ext.y / ext.z;
   mesh.m_resolution[2] = 2.0f * e;
   mesh.Clear();
+}
 
-  // One table lookup per voxel value rather than per voxel.
+bool AllocateField(SurfaceMesh& mesh, size_t count) {
+  try {
+    std::vector<int16_t>().swap(mesh.m_pField);
+    mesh.m_pField.reserve(count);
+    AdviseHugePages(mesh.m_pField.data(), count * sizeof(int16_t));
+    mesh.m_pField.resize(count);
+  } catch (const std::exception&) {
+    std::vector<int16_t>().swap(mesh.m_pField);
+    return false;
+  }
+  return true;
+}
+
+void ExtractVisibleSurface(const CTVolume& volume, SurfaceMesh& mesh) {
+  SetUpVolumeGrid(volume, mesh);
+
+  const std::vector<unsigned char> alpha = AlphaByValue(volume);
   std::vector<int16_t> byEntry(65536);
-  for (int v = -32768; v <= 32767; ++v) byEntry[v + 32768] = FieldValue(volume.LutAlpha(v));
+  for (size_t v = 0; v < byEntry.size(); ++v) byEntry[v] = FieldValue(alpha[v]);
 
   const int64_t slice = int64_t{volume.m_nx} * volume.m_ny;
   const size_t count = static_cast<size_t>(volume.VoxelCount());
-  mesh.m_pField.reserve(count);
-  AdviseHugePages(mesh.m_pField.data(), count * sizeof(int16_t));
-  mesh.m_pField.resize(count);
+  if (!AllocateField(mesh, count)) return; // no memory: an empty surface
   int16_t* field = mesh.m_pField.data();
   const short* voxels = volume.m_pVoxels.get();
   ParallelFor(0, volume.m_nz, [&](int64_t z0, int64_t z1) {

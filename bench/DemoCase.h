@@ -20,6 +20,7 @@
 #include "plan/CRZBasicFrameworkDoc.h"
 #include "plan/CaseGraphics.h"
 #include "tools/casegen/CaseFiles.h"
+#include "tools/casegen/CasePlan.h"
 
 #ifndef TRELVAN_SOURCE_DATA_DIR
 #define TRELVAN_SOURCE_DATA_DIR ""
@@ -78,5 +79,15 @@ struct LoadedDemo {
   explicit LoadedDemo(const std::string& tag) : tree(tag), doc(std::make_unique<CRZBasicFrameworkDoc>()) {
     doc->SetCaseGraphics(&graphics);
     if (!doc->LoadCase(tree.RawPath(), false)) throw std::runtime_error("the demo case did not load");
+  }
+};
+
+// The loaded demo with the plan the case generator writes (two segments
+// arranged), its analysis worker stopped. Throws when the plan is refused.
+struct PlannedDemo : LoadedDemo {
+  explicit PlannedDemo(const std::string& tag) : LoadedDemo(tag) {
+    std::string error;
+    if (!casegen::SetCasePlan(*doc, error)) throw std::runtime_error(error);
+    doc->StopAnalysisWorker();
   }
 };

@@ -15,21 +15,11 @@
 #include "DemoCase.h"
 #include "core/Parallel.h"
 #include "plan/CRZBasicFrameworkDoc.h"
-#include "tools/casegen/CasePlan.h"
 
 namespace {
 
-// The demo case with the plan the case generator writes.
-struct DemoPlan : LoadedDemo {
-  DemoPlan() : LoadedDemo("export") {
-    std::string error;
-    if (!casegen::SetCasePlan(*doc, error)) throw std::runtime_error(error);
-    doc->StopAnalysisWorker();
-  }
-};
-
-DemoPlan& Plan() {
-  static DemoPlan plan;
+PlannedDemo& Plan() {
+  static PlannedDemo plan("export");
   return plan;
 }
 

@@ -46,6 +46,7 @@
 #include "plan/PlacementSnapshot.h"
 #include "plan/PlanView.h"
 #include "plan/SegmentScanData.h"
+#include "plan/SlotExtent.h"
 #include "plan/SurfaceExportResult.h"
 #include "plan/ShapeAnalyzer.h"
 #include "plan/VesselPath.h"
@@ -260,6 +261,44 @@ public:
   // cannot be written; the result says which file and why.
   SurfaceExportResult ExportFibulaSurface();
   SurfaceExportResult ExportPreopMandibleSurface();
+
+  // ---- Fibula cutting guide (defined in the analysis module) ----
+
+  // Rebuilds m_guideMesh, m_fibulaBoxRange and m_fibulaVoxelRange: a plate
+  // under the planned segments with a ridge against the bone, slotted where
+  // the saw passes, plus two saw-slot walls per cut and bars joining the
+  // walls of consecutive cuts. Working positions in mandible units, output
+  // positions in fibula units. False, with the reason in *failure when
+  // given, without a loaded case or segments, when memory runs out, or when
+  // no plate voxel is left to grow the guide from (the mesh is then empty).
+  bool GenerateFibulaGuide(std::string* failure = nullptr);
+  // Appends the segments' end planes (end 0, end 1 of each segment in order)
+  // moved into fibula space by their segment matrices, both normals of a
+  // segment pointing into it. Always true.
+  bool GetFibulaCutPlanes(std::vector<SegmentPlane>& planes) const;
+  // Bone range of the guide: every visible fibula voxel inside a segment
+  // (between the two planes of a pair), the first and last segment lengthened
+  // by 20 mm at their outer ends, widens m_fibulaVoxelRange in place; the
+  // float box of those voxels replaces m_fibulaBoxRange. False, nothing
+  // changed, for an empty list.
+  bool ComputeGuideBounds(std::vector<SegmentPlane> planes);
+  // Fills one SlotExtent per plane from the visible fibula voxels and appends
+  // to `mesh` two walls per plane (2h mm thick, 1 mm apart around the cut,
+  // reaching h mm above the bone) and a bar between the facing walls of
+  // consecutive planes, each a closed box. A wall whose extents no bone voxel
+  // set, or whose corners have no common point, is left out with its bars.
+  // Always true.
+  bool BuildGuideSlotMesh(const std::vector<SegmentPlane>& planes, std::vector<SlotExtent>& extents, float h,
+                          SurfaceMesh& mesh);
+  // Generates the guide and writes it as a new ASCII STL file "guide.stl" in
+  // the case folder, then "guide_with_fib.stl": the fibula surface followed by
+  // the guide (both with the fibula volume). The fibula surface is generated
+  // and written as "fib.stl" first when it has no vertex (a caller that shows
+  // that command's notice and message runs it before). Not written without a
+  // loaded case or segments, when the guide cannot be generated or a file
+  // cannot be written; the result names the failing file and the reason, and
+  // the guide's counts.
+  SurfaceExportResult ExportFibulaGuide();
 
   // ---- Analysis worker ----
 

@@ -3,14 +3,12 @@
 // 320 mm largest extent), grooved and written to STL, checked by admesh.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
-#include <cstdio>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "AdmeshCheck.h"
 #include "analysis/SurfaceGeneration.h"
 #include "plan/CRZBasicFrameworkDoc.h"
 #include "plan/TinyCaseDocument.h"
@@ -30,31 +28,6 @@ SurfaceMesh PointsMesh(const std::vector<Vector3f>& points) {
   }
   m.m_nVertex = static_cast<int>(points.size());
   return m;
-}
-
-// admesh's report on an STL file; fails the test when admesh cannot run.
-std::string AdmeshReport(const std::string& stl) {
-  const std::string cmd = "admesh '" + stl + "' 2>&1";
-  std::FILE* f = ::popen(cmd.c_str(), "r");
-  if (!f) return {};
-  std::string out;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) out.append(buf.data(), n);
-  const int status = ::pclose(f);
-  EXPECT_EQ(status, 0) << "admesh did not run (is the admesh package installed?):\n" << out;
-  return out;
-}
-
-// Facets of the file as read that have an edge no other facet shares.
-int OpenEdgeFacets(const std::string& report) {
-  std::smatch m;
-  static const std::regex total(R"(Total disconnected facets\s*:\s*(\d+))");
-  if (!std::regex_search(report, m, total)) {
-    ADD_FAILURE() << "no facet status in admesh's report:\n" << report;
-    return -1;
-  }
-  return std::stoi(m[1]);
 }
 
 std::vector<Vector3f> WorkingPositions(const SurfaceMesh& m) {
@@ -145,7 +118,7 @@ TEST_F(TinySurfaces, MandibleIsGroovedAtDefinedCuttingPlanesAndExportsClosed) {
   EXPECT_EQ(r.vertexCount, d.m_mandibleSurface.m_nVertex);
   const int moved = ExpectGroove(plain, d.m_mandibleSurface, chin, Vector3f(1, 0, 0), 0.25f / kManE);
   EXPECT_GT(moved, 100);
-  EXPECT_EQ(OpenEdgeFacets(AdmeshReport(r.path)), 0);
+  EXPECT_EQ(AdmeshOpenEdgeFacets(r.path), 0);
 }
 
 TEST_F(TinySurfaces, FibulaIsGroovedAtCutPointsInMillimetresAndExportsClosed) {
@@ -188,7 +161,7 @@ TEST_F(TinySurfaces, FibulaIsGroovedAtCutPointsInMillimetresAndExportsClosed) {
     ASSERT_NEAR(v.m_orgPos.x * kFibE, v.m_pos.x * kManE, 1e-4f);
     ASSERT_NEAR(v.m_orgPos.z * kFibE, v.m_pos.z * kManE, 1e-4f);
   }
-  EXPECT_EQ(OpenEdgeFacets(AdmeshReport(e.path)), 0);
+  EXPECT_EQ(AdmeshOpenEdgeFacets(e.path), 0);
 
   // A case folder that cannot take the file: not written, and said why.
   d.m_caseFolder = c.tree.Root() + "missing/";
