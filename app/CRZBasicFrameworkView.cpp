@@ -6,9 +6,7 @@
 
 CRZBasicFrameworkView::CRZBasicFrameworkView(wxWindow* parent, CMainFrame& frame, FrameDocument& document)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(400, 800)), m_frame(frame), m_pDoc(&document),
-      m_timer(this, TIMER_CONTROL_PANEL) {
-  Bind(wxEVT_TIMER, &CRZBasicFrameworkView::OnTimer, this, TIMER_CONTROL_PANEL);
-}
+      m_ticker(*this, TIMER_CONTROL_PANEL, [this] { UpdatePanel(); }) {}
 
 void CRZBasicFrameworkView::OnInitialUpdate() {
   m_frame.Controller().SetControlView(this);
@@ -22,14 +20,9 @@ void CRZBasicFrameworkView::UpdatePanel() {
 }
 
 void CRZBasicFrameworkView::StartTimer(int id, int periodMs) {
-  if (id == TIMER_CONTROL_PANEL) m_timer.Start(periodMs);
+  if (id == TIMER_CONTROL_PANEL) m_ticker.Start(periodMs);
 }
 
 void CRZBasicFrameworkView::StopTimer(int id) {
-  if (id == TIMER_CONTROL_PANEL) m_timer.Stop();
-}
-
-void CRZBasicFrameworkView::OnTimer(wxTimerEvent& event) {
-  if (event.GetId() == TIMER_CONTROL_PANEL) UpdatePanel();
-  event.Skip();
+  if (id == TIMER_CONTROL_PANEL) m_ticker.Stop();
 }

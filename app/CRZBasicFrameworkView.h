@@ -5,8 +5,8 @@
 #pragma once
 
 #include <wx/panel.h>
-#include <wx/timer.h>
 
+#include "app/IdleTicker.h"
 #include "app/TimedPane.h"
 
 class CMainFrame;
@@ -25,9 +25,7 @@ public:
   void StopTimer(int id) override;
 
 private:
-  void OnTimer(wxTimerEvent& event);
-
   CMainFrame& m_frame;
   FrameDocument* m_pDoc;
-  wxTimer m_timer;
+  IdleTicker m_ticker;
 };

@@ -12,17 +12,16 @@ FeatureViewCanvas::FeatureViewCanvas(wxWindow* parent, CMainFrame& frame, FrameD
     : wxGLCanvas(parent, pixelFormat, wxID_ANY, wxDefaultPosition, wxSize(200, 800),
                  wxFULL_REPAINT_ON_RESIZE | wxCLIP_CHILDREN | wxCLIP_SIBLINGS),
       m_frame(frame), m_doc(document), m_context(std::make_unique<wxGLContext>(this, &mainContext)),
-      m_window(*this, *m_context), m_protocol(document), m_timer(this, TIMER_FEATURE_VIEW) {
+      m_window(*this, *m_context), m_protocol(document), m_ticker(*this, TIMER_FEATURE_VIEW, [this] { Draw(false); }) {
   CRZBasicFrameworkDoc& doc = document.Document();
   doc.m_hFeatureDC = this;
   doc.m_hFeatureRC = m_context.get();
   Bind(wxEVT_PAINT, &FeatureViewCanvas::OnPaint, this);
-  Bind(wxEVT_TIMER, &FeatureViewCanvas::OnTimer, this, TIMER_FEATURE_VIEW);
   Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent&) {});
 }
 
 FeatureViewCanvas::~FeatureViewCanvas() {
-  m_timer.Stop();
+  m_ticker.Stop();
   CRZBasicFrameworkDoc& doc = m_doc.Document();
   doc.m_hFeatureDC = nullptr;
   doc.m_hFeatureRC = nullptr;
@@ -34,25 +33,26 @@ void FeatureViewCanvas::OnInitialUpdate() {
 }
 
 void FeatureViewCanvas::StartTimer(int id, int periodMs) {
-  if (id == TIMER_FEATURE_VIEW) m_timer.Start(periodMs);
+  if (id == TIMER_FEATURE_VIEW) m_ticker.Start(periodMs);
 }
 
 void FeatureViewCanvas::StopTimer(int id) {
-  if (id == TIMER_FEATURE_VIEW) m_timer.Stop();
+  if (id == TIMER_FEATURE_VIEW) m_ticker.Stop();
 }
 
 void FeatureViewCanvas::OnPaint(wxPaintEvent&) {
   wxPaintDC dc(this); // validates the exposed area
+  // The window lost what it showed: the view's next turn draws it again.
+  m_protocol.Invalidate();
   Draw(true);
-}
-
-void FeatureViewCanvas::OnTimer(wxTimerEvent& event) {
-  if (event.GetId() == TIMER_FEATURE_VIEW) Draw(false);
 }
 
 void FeatureViewCanvas::Draw(bool exposed) {
   const bool ready = HasContext() && m_window.CanMakeCurrent();
-  const bool drew = m_protocol.OnDraw([this, ready] {
+  int w = 0;
+  int h = 0;
+  m_window.GetClientSize(w, h);
+  const bool drew = m_protocol.OnDraw(w, h, [this, ready] {
     if (ready) PresentWhiteFrame(m_window);
   });
   if (!drew && exposed && ready && !m_doc.Document().IsCaseLoaded()) PresentWhiteFrame(m_window);

@@ -11,10 +11,10 @@
 #include <memory>
 
 #include <wx/glcanvas.h>
-#include <wx/timer.h>
 
 #include "app/FeatureViewFrameProtocol.h"
 #include "app/GLCanvasWindow.h"
+#include "app/IdleTicker.h"
 #include "app/TimedPane.h"
 
 class CMainFrame;
@@ -38,7 +38,6 @@ public:
 
 private:
   void OnPaint(wxPaintEvent& event);
-  void OnTimer(wxTimerEvent& event);
   void Draw(bool exposed);
 
   CMainFrame& m_frame;
@@ -46,5 +45,5 @@ private:
   std::unique_ptr<wxGLContext> m_context;
   GLCanvasWindow m_window;
   FeatureViewFrameProtocol m_protocol;
-  wxTimer m_timer;
+  IdleTicker m_ticker;
 };

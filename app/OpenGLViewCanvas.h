@@ -12,9 +12,9 @@
 #include <memory>
 
 #include <wx/glcanvas.h>
-#include <wx/timer.h>
 
 #include "app/GLCanvasWindow.h"
+#include "app/IdleTicker.h"
 #include "app/MainViewFrameProtocol.h"
 #include "app/TimedPane.h"
 #include "render/OpenGLView.h"
@@ -47,7 +47,6 @@ public:
 private:
   void OnPaint(wxPaintEvent& event);
   void OnSize(wxSizeEvent& event);
-  void OnTimer(wxTimerEvent& event);
   // One turn of the protocol; on an exposure before any case is loaded the
   // window is cleared to white, as an empty view looks.
   void Draw(bool exposed);
@@ -58,5 +57,5 @@ private:
   GLCanvasWindow m_window;
   OpenGLView m_view;
   MainViewFrameProtocol m_protocol;
-  wxTimer m_timer;
+  IdleTicker m_ticker;
 };

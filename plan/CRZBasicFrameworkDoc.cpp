@@ -218,6 +218,7 @@ bool CRZBasicFrameworkDoc::SetViewOrientation(Vector3f a, Vector3f b, Vector3f c
   Matrix4x4 inverse = m;
   const bool ok = inverse.Invert();
   m_viewOrientation = ok ? inverse : m;
+  MarkViewChanged();
   return ok;
 }
 
@@ -355,6 +356,7 @@ bool CRZBasicFrameworkDoc::LoadCase(const std::string& path, bool bProfile) {
   m_bCaseReady = true;
   platform::UI().SetMainWindowTitle(TITLE_PREFIX + ProfileDisplayName(m_profilePath));
   ReadContour(m_contourPath);
+  MarkViewChanged();
   return true;
 }
 
@@ -364,6 +366,7 @@ bool CRZBasicFrameworkDoc::LoadSegmentModels(const std::string& modelFile) {
 }
 
 void CRZBasicFrameworkDoc::ResetSegments() {
+  MarkViewChanged();
   m_mandibleRefPointCount = 0;
   m_cutPointCount = 0;
   m_bSegmentsArranged = false;

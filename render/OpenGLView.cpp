@@ -201,7 +201,10 @@ bool OpenGLView::RenderScene() {
     // Without a frequency there is no time to measure.
     if (ticksPerMs > 0) {
       const int64_t elapsed = (m_counter() - d.m_lastEditTime.load()) / ticksPerMs;
-      if (elapsed >= 1000) d.m_bErrorRefreshPending = false;
+      if (elapsed >= 1000) {
+        d.m_bErrorRefreshPending = false;
+        d.MarkViewChanged();
+      }
     }
   }
 
