@@ -42,7 +42,7 @@ bool FrameDocumentAdapter::OpenDocument(const std::string& path) {
     return false;
   }
   if (m_doc.OnOpenDocument(path)) return true;
-  m_doc.ShowMessage("Read file failed");
+  m_doc.ShowMessage(m_doc.LoadFailedMessage());
   return false;
 }
 

@@ -109,6 +109,13 @@ public:
   // is not cleared while the fibula view draws or the save-as dialog is open.
   bool IsCaseLoaded() const { return m_bCaseLoaded.load(); }
 
+  // Why the last LoadCase failed, in plain words naming the file ("man.raw:
+  // not a regular file"); empty after a load that succeeded or was refused
+  // because a case is loaded already.
+  const std::string& LoadProblem() const { return m_loadProblem; }
+  // "Read file failed", with LoadProblem on a second line when there is one.
+  std::string LoadFailedMessage() const;
+
   // An information box, shown after the release when the calling thread
   // holds m_analysisLock (user-interface thread only).
   void ShowMessage(const std::string& text) { m_analysisLock.ShowMessage(text); }
@@ -406,4 +413,5 @@ private:
   CaseGraphics* m_pCaseGraphics;
   std::atomic<bool> m_bCaseLoaded{false};
   std::atomic<uint64_t> m_viewChangeCount{1};
+  std::string m_loadProblem;
 };

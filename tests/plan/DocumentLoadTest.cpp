@@ -9,6 +9,7 @@
 #include "CommaLocale.h"
 #include "FakeUserInterface.h"
 #include "RecordingCaseGraphics.h"
+#include "TestFiles.h"
 #include "TinyCaseDocument.h"
 #include "TinyCaseTree.h"
 #include "plan/CRZBasicFrameworkDoc.h"
@@ -199,30 +200,57 @@ TEST_F(LoadedTinyCase, SecondLoadIsRefused) {
 
 // Each broken input fails the load and leaves the document as constructed,
 // the title unset and the case folder untouched, also when the document is
-// destroyed afterwards.
+// destroyed afterwards. The failure names the file and what is wrong with it.
 TEST(DocumentLoad, BrokenInputsFailCleanly) {
+  enum Kind { Remove, Shorten, Lengthen, FirstLineOnly, Folder };
   struct Break {
     const char* what;
     const char* file; // relative to the tree root
-    int sizeChange;   // 0: remove the file
+    Kind kind;
+    const char* problem; // after the tree root when it starts with '/'
   };
   const Break breaks[] = {
-      {"missing mandible header", "case/man.raw.txt", 0}, {"short mandible voxels", "case/man.raw", -1},
-      {"missing mandible table", "object.lut", 0},        {"missing fibula header", "case/fib.raw.txt", 0},
-      {"long fibula voxels", "case/fib.raw", +1},         {"missing fibula table", "fib.lut", 0},
+      {"missing mandible header", "case/man.raw.txt", Remove, "man.raw.txt: the file is missing"},
+      {"header without its voxel size line", "case/man.raw.txt", FirstLineOnly,
+       "man.raw.txt: the voxel size line is missing"},
+      {"short mandible voxels", "case/man.raw", Shorten,
+       "man.raw is 262,143 bytes; its header (64 x 64 x 32 voxels) needs 262,144"},
+      {"a folder named as the mandible voxels", "case/man.raw", Folder, "man.raw: not a regular file"},
+      {"missing mandible table", "object.lut", Remove, "/object.lut: the file is missing"},
+      {"missing fibula header", "case/fib.raw.txt", Remove, "fib.raw.txt: the file is missing"},
+      {"long fibula voxels", "case/fib.raw", Lengthen,
+       "fib.raw is 262,145 bytes; its header (32 x 32 x 128 voxels) needs 262,144"},
+      {"missing fibula table", "fib.lut", Remove, "/fib.lut: the file is missing"},
   };
   for (const Break& b : breaks) {
     SCOPED_TRACE(b.what);
     TinyCaseTree tree;
     const std::string file = tree.Root() + b.file;
-    if (b.sizeChange == 0)
+    switch (b.kind) {
+    case Remove:
       fs::remove(file);
-    else
-      fs::resize_file(file, fs::file_size(file) + b.sizeChange);
+      break;
+    case Shorten:
+    case Lengthen:
+      fs::resize_file(file, fs::file_size(file) + (b.kind == Shorten ? -1 : 1));
+      break;
+    case FirstLineOnly: {
+      const std::string text = ReadText(file);
+      WriteText(file, text.substr(0, text.find('\n') + 1));
+      break;
+    }
+    case Folder:
+      fs::remove(file);
+      fs::create_directory(file);
+      break;
+    }
     const std::vector<std::string> before = tree.CaseFiles();
     FakeUserInterface ui;
     auto doc = std::make_unique<CRZBasicFrameworkDoc>();
     EXPECT_FALSE(doc->LoadCase(tree.RawPath(), false));
+    const std::string problem = b.problem[0] == '/' ? tree.Root() + (b.problem + 1) : b.problem;
+    EXPECT_EQ(doc->LoadProblem(), problem);
+    EXPECT_EQ(doc->LoadFailedMessage(), "Read file failed\n" + problem);
     ExpectNoCase(*doc);
     doc.reset();
     EXPECT_TRUE(ui.titles.empty());
@@ -255,7 +283,7 @@ TEST(DocumentLoad, OpenSavedProfile) {
     ui.fileReplies.push_back(tree.Root() + "plan2.ini"); // beside the case, not in it
     doc->OnOpenProfile();
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0], "Read file failed");
+    EXPECT_EQ(ui.messages[0], "Read file failed\nman.raw.txt: the file is missing");
     ExpectNoCase(*doc);
 
     ui.fileReplies.push_back(tree.CaseFolder() + "plan2.ini");
@@ -283,7 +311,7 @@ TEST(DocumentLoad, OpenRawDataCommand) {
   EXPECT_EQ(ui.fileDialogs[0], "man.raw Trelvan Image File |man.raw||");
   ui.fileReplies.push_back(tree.Root() + "nowhere/man.raw");
   doc->OnOpenMandibleRawData();
-  EXPECT_EQ(ui.messages, std::vector<std::string>{"Read file failed"});
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"Read file failed\nman.raw.txt: the file is missing"});
   ExpectNoCase(*doc);
 }
 
