@@ -257,6 +257,7 @@ bool CRZBasicFrameworkDoc::LoadCase(const std::string& path, bool bProfile) {
   if (m_bCaseLoaded) return false;
 
   const std::string caseFolder = platform::FolderPart(path);
+  const platform::BusyIndicator busy("Loading the case in " + caseFolder + " ...");
   const std::string modelFile = g_strProgramDir + "../object.mvr";
   const std::string profilePath = bProfile ? path : caseFolder + "profile.txt";
   const std::string contourPath = caseFolder + "contour.txt";

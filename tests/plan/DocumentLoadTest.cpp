@@ -259,7 +259,8 @@ TEST(DocumentLoad, BrokenInputsFailCleanly) {
   }
 }
 
-// A failed attempt leaves nothing that stops the next one.
+// A failed attempt leaves nothing that stops the next one. Each attempt shows
+// the busy state naming the case folder while it runs.
 TEST(DocumentLoad, RetryAfterFailure) {
   TinyCaseTree tree;
   FakeUserInterface ui;
@@ -271,6 +272,8 @@ TEST(DocumentLoad, RetryAfterFailure) {
   EXPECT_TRUE(doc->LoadCase(tree.RawPath(), false));
   EXPECT_TRUE(doc->IsCaseLoaded());
   EXPECT_EQ(ui.titles, std::vector<std::string>{kTitle + "profile"});
+  const std::string busy = "begin Loading the case in " + tree.CaseFolder() + " ...";
+  EXPECT_EQ(ui.busy, (std::vector<std::string>{busy, "end", busy, "end"}));
 }
 
 // A profile opened from its case folder names the profile and the title;
