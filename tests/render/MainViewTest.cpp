@@ -254,8 +254,11 @@ TEST_F(MainView, RefreshRequestIsWithdrawnOneSecondAfterTheLastEdit) {
   for (auto [now, pending] : {std::pair<int64_t, bool>{5'999'999, true}, {6'000'000, false}}) {
     g_fakeCounter = now;
     s_doc->m_bErrorRefreshPending = true;
+    const uint64_t changes = s_doc->ViewChangeCount();
     s_view->RenderScene();
     EXPECT_EQ(s_doc->m_bErrorRefreshPending.load(), pending) << now;
+    // The withdrawal changes the picture: the views draw once more.
+    EXPECT_EQ(s_doc->ViewChangeCount() > changes, !pending) << now;
   }
 }
 
