@@ -27,6 +27,8 @@ public:
     m_width = width;
     m_height = height;
   }
+  // The last drawn frame is still valid and has this size.
+  bool HasSize(int width, int height) const { return m_bValid && width == m_width && height == m_height; }
   // The window lost its pixels (exposed): the next turn draws.
   void Forget() { m_bValid = false; }
 

@@ -26,6 +26,8 @@ public:
   bool OnDraw(int width, int height, const std::function<void()>& draw);
   // The window lost its pixels: the next turn draws.
   void Invalidate() { m_lastFrame.Forget(); }
+  // What the window shows was drawn at this client size.
+  bool ShowsSize(int width, int height) const { return m_lastFrame.HasSize(width, height); }
 
 private:
   // The rate since the previous stamp; the first stamp reads 0.

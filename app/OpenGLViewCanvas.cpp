@@ -57,9 +57,20 @@ void OpenGLViewCanvas::StopTimer(int id) {
 
 void OpenGLViewCanvas::OnPaint(wxPaintEvent&) {
   wxPaintDC dc(this); // validates the exposed area
-  // The window lost what it showed: the view's next turn draws it again.
+  int w = 0;
+  int h = 0;
+  m_window.GetClientSize(w, h);
+  const bool resized = !m_protocol.ShowsSize(w, h);
+  // The window lost what it showed: the view's next turn draws it again,
+  // from the idle loop, once the toolkit has painted the rest of the window.
   m_protocol.Invalidate();
-  Draw(true);
+  if (!m_doc.Document().IsCaseLoaded()) {
+    Draw(true); // the empty (white) view, at once
+  } else if (resized && EnsureGLReady()) {
+    // A grown window shows no black area until the frame comes: an empty
+    // view costs a clear and a swap.
+    PresentWhiteFrame(m_window);
+  }
 }
 
 void OpenGLViewCanvas::OnSize(wxSizeEvent& event) {
