@@ -18,12 +18,24 @@ IdleTicker::IdleTicker(wxWindow& owner, int timerId, std::function<void()> onTic
     : m_owner(owner), m_onTick(std::move(onTick)), m_wake(&owner, timerId) {
   m_owner.Bind(wxEVT_IDLE, &IdleTicker::OnIdle, this);
   m_owner.Bind(wxEVT_TIMER, &IdleTicker::OnWake, this, m_wake.GetId());
+  Tickers().push_back(this);
 }
 
 IdleTicker::~IdleTicker() {
+  std::erase(Tickers(), this);
   m_wake.Stop();
   m_owner.Unbind(wxEVT_IDLE, &IdleTicker::OnIdle, this);
   m_owner.Unbind(wxEVT_TIMER, &IdleTicker::OnWake, this, m_wake.GetId());
+}
+
+std::vector<IdleTicker*>& IdleTicker::Tickers() {
+  static std::vector<IdleTicker*> tickers; // user-interface thread only
+  return tickers;
+}
+
+void IdleTicker::NoteToolkitActivity() {
+  const int64_t now = NowMs();
+  for (IdleTicker* t : Tickers()) t->m_schedule.NoteToolkitActivity(now);
 }
 
 void IdleTicker::Start(int periodMs) {

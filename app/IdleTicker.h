@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <wx/timer.h>
 #include <wx/window.h>
@@ -28,10 +29,17 @@ public:
   void Stop();
   bool IsRunning() const { return m_schedule.IsRunning(); }
 
+  // The toolkit sized or painted a window: every ticker waits until it has
+  // been quiet for a period (see TickSchedule). The application calls this
+  // from its event filter.
+  static void NoteToolkitActivity();
+
 private:
   void OnIdle(wxIdleEvent& event);
   void OnWake(wxTimerEvent& event);
   void ArmWake();
+
+  static std::vector<IdleTicker*>& Tickers();
 
   wxWindow& m_owner;
   std::function<void()> m_onTick;
