@@ -19,10 +19,8 @@ public:
   // context current, renders and swaps; it runs only when this turn draws.
   // True when it drew.
   bool OnDraw(int width, int height, const std::function<void()>& draw);
-  // The window lost its pixels: the next turn draws.
-  void Invalidate() { m_lastFrame.Forget(); }
-  // What the window shows was drawn at this client size.
-  bool ShowsSize(int width, int height) const { return m_lastFrame.HasSize(width, height); }
+  // The view's last drawn frame (an exposure forgets it).
+  LastDrawnFrame& LastFrame() { return m_lastFrame; }
 
 private:
   FrameDocument& m_doc;

@@ -57,19 +57,11 @@ void OpenGLViewCanvas::StopTimer(int id) {
 
 void OpenGLViewCanvas::OnPaint(wxPaintEvent&) {
   wxPaintDC dc(this); // validates the exposed area
-  int w = 0;
-  int h = 0;
-  m_window.GetClientSize(w, h);
-  const bool resized = !m_protocol.ShowsSize(w, h);
-  // The window lost what it showed: the view's next turn draws it again,
-  // from the idle loop, once the toolkit has painted the rest of the window.
-  m_protocol.Invalidate();
-  if (!m_doc.Document().IsCaseLoaded()) {
+  if (m_doc.Document().IsCaseLoaded()) {
+    m_window.ShowExposed(m_protocol.LastFrame());
+  } else {
+    m_protocol.LastFrame().Forget();
     Draw(true); // the empty (white) view, at once
-  } else if (resized && EnsureGLReady()) {
-    // A grown window shows no black area until the frame comes: an empty
-    // view costs a clear and a swap.
-    PresentWhiteFrame(m_window);
   }
 }
 

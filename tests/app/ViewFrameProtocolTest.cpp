@@ -163,8 +163,8 @@ TEST(ViewFrameProtocol, EachKindOfChangeDrawsTheNextTurnOfBothViews) {
       {"refresh request", [](Views& v) { v.doc.refreshPending = true; }},
       {"exposure",
        [](Views& v) {
-         v.main.Invalidate();
-         v.feature.Invalidate();
+         v.main.LastFrame().Forget();
+         v.feature.LastFrame().Forget();
        }},
   };
   for (const Change& c : changes) {
