@@ -13,6 +13,7 @@
 #include "app/CMainFrame.h"
 #include "app/DocumentOpener.h"
 #include "app/FrameDocumentAdapter.h"
+#include "app/IdleTicker.h"
 #include "app/WxUserInterface.h"
 #include "plan/CRZBasicFrameworkDoc.h"
 #include "platform/Paths.h"
@@ -36,6 +37,12 @@ CRZBasicFrameworkApp::CRZBasicFrameworkApp()
 CRZBasicFrameworkApp::~CRZBasicFrameworkApp() {
   // After a failed start-up OnExit does not run.
   if (&platform::UI() == m_ui.get()) platform::SetUserInterface(nullptr);
+}
+
+int CRZBasicFrameworkApp::FilterEvent(wxEvent& event) {
+  const wxEventType type = event.GetEventType();
+  if (type == wxEVT_SIZE || type == wxEVT_PAINT) IdleTicker::NoteToolkitActivity();
+  return Event_Skip;
 }
 
 CRZBasicFrameworkApp& CRZBasicFrameworkApp::Get() { return static_cast<CRZBasicFrameworkApp&>(*wxTheApp); }

@@ -28,6 +28,9 @@ public:
 
   bool OnInit() override;
   int OnExit() override;
+  // Sees every event first: size and paint events hold the view ticks back
+  // until the window has settled (IdleTicker). Filters nothing out.
+  int FilterEvent(wxEvent& event) override;
 
   // The About box.
   void OnAppAbout();

@@ -50,14 +50,13 @@ std::string FromDisplayLines(const std::string& text) {
 
 CRZBasicFrameworkView::CRZBasicFrameworkView(wxWindow* parent, CMainFrame& frame, FrameDocumentAdapter& document)
     : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(400, 800), wxVSCROLL | wxHSCROLL), m_frame(frame),
-      m_timer(this, TIMER_CONTROL_PANEL) {
+      m_ticker(*this, TIMER_CONTROL_PANEL, [this] { UpdatePanel(); }) {
   CreateControls();
   m_services = std::make_unique<DocumentPanelServices>(document.Document());
   m_controller = std::make_unique<ControlPanelController>(
       document.Document(), static_cast<ControlPanelController::Controls&>(*this),
       static_cast<ControlPanelController::Clipboard&>(*this), *m_services,
       [](int id) { return CRZBasicFrameworkApp::Get().m_pLangTable->GetString(id); });
-  Bind(wxEVT_TIMER, &CRZBasicFrameworkView::OnTimer, this, TIMER_CONTROL_PANEL);
   Bind(wxEVT_BUTTON, &CRZBasicFrameworkView::OnControl, this);
   Bind(wxEVT_CHECKBOX, &CRZBasicFrameworkView::OnControl, this);
   Bind(wxEVT_RADIOBUTTON, &CRZBasicFrameworkView::OnControl, this);
@@ -151,16 +150,11 @@ void CRZBasicFrameworkView::OnInitialUpdate() {
 void CRZBasicFrameworkView::UpdatePanel() { m_controller->UpdatePanel(); }
 
 void CRZBasicFrameworkView::StartTimer(int id, int periodMs) {
-  if (id == TIMER_CONTROL_PANEL) m_timer.Start(periodMs);
+  if (id == TIMER_CONTROL_PANEL) m_ticker.Start(periodMs);
 }
 
 void CRZBasicFrameworkView::StopTimer(int id) {
-  if (id == TIMER_CONTROL_PANEL) m_timer.Stop();
-}
-
-void CRZBasicFrameworkView::OnTimer(wxTimerEvent& event) {
-  if (event.GetId() == TIMER_CONTROL_PANEL) UpdatePanel();
-  event.Skip();
+  if (id == TIMER_CONTROL_PANEL) m_ticker.Stop();
 }
 
 void CRZBasicFrameworkView::OnControl(wxCommandEvent& event) {

@@ -13,9 +13,9 @@
 #include <memory>
 
 #include <wx/scrolwin.h>
-#include <wx/timer.h>
 
 #include "app/ControlPanelController.h"
+#include "app/IdleTicker.h"
 #include "app/TimedPane.h"
 
 class CMainFrame;
@@ -43,7 +43,6 @@ public:
 
 private:
   void CreateControls();
-  void OnTimer(wxTimerEvent& event);
   void OnControl(wxCommandEvent& event);
   void OnSlider(wxCommandEvent& event);
 
@@ -63,5 +62,5 @@ private:
   std::map<int, wxWindow*> m_controls; // children, owned by this window
   std::unique_ptr<DocumentPanelServices> m_services;
   std::unique_ptr<ControlPanelController> m_controller;
-  wxTimer m_timer;
+  IdleTicker m_ticker;
 };

@@ -1,36 +1,61 @@
 #include "app/DocumentPanelServices.h"
 
+#include "core/StlWriter.h"
 #include "plan/CRZBasicFrameworkDoc.h"
 
 namespace {
 
-ControlPanelController::Services::ExportResult NotAvailable() {
-  ControlPanelController::Services::ExportResult result;
-  result.error = "Surface generation is not available in this version.";
+using ExportResult = ControlPanelController::Services::ExportResult;
+
+ExportResult FromDocument(const SurfaceExportResult& r) {
+  ExportResult result;
+  result.ok = r.written;
+  result.error = r.reason;
+  result.vertices = r.vertexCount;
+  result.triangles = r.triangleCount;
   return result;
 }
 
+const char* const kNotWritten = "the file could not be created or written completely";
+
 } // namespace
 
-ControlPanelController::Services::ExportResult DocumentPanelServices::ExportFibulaSurface(const std::string&) {
-  return NotAvailable();
+// The document writes the surfaces into the case folder under the names the
+// panel gives them, so the panel's path is the document's.
+ExportResult DocumentPanelServices::ExportFibulaSurface(const std::string&) {
+  return FromDocument(m_doc.ExportFibulaSurface());
 }
 
-ControlPanelController::Services::ExportResult DocumentPanelServices::ExportMandibleSurface(const std::string&) {
-  return NotAvailable();
+ExportResult DocumentPanelServices::ExportMandibleSurface(const std::string&) {
+  return FromDocument(m_doc.ExportPreopMandibleSurface());
 }
 
-ControlPanelController::Services::ExportResult DocumentPanelServices::ExportFibulaGuide(const std::string&) {
-  return NotAvailable();
+ExportResult DocumentPanelServices::ExportFibulaGuide(const std::string& path) {
+  ExportResult result;
+  if (!m_doc.IsCaseLoaded() || !m_doc.m_pFibulaVolume) {
+    result.error = "no case is loaded";
+    return result;
+  }
+  if (!m_doc.GenerateFibulaGuide(&result.error)) return result;
+  result.vertices = m_doc.m_guideMesh.m_nVertex;
+  result.triangles = m_doc.m_guideMesh.m_nTriangle;
+  result.ok = WriteMeshSTL(path, m_doc.m_guideMesh, *m_doc.m_pFibulaVolume, false);
+  if (!result.ok) result.error = kNotWritten;
+  return result;
 }
 
-ControlPanelController::Services::ExportResult DocumentPanelServices::ExportGuideWithFibula(const std::string&) {
-  return NotAvailable();
+ExportResult DocumentPanelServices::ExportGuideWithFibula(const std::string& path) {
+  ExportResult result;
+  if (!m_doc.m_pFibulaVolume) {
+    result.error = "no case is loaded";
+    return result;
+  }
+  const CTVolume& fib = *m_doc.m_pFibulaVolume;
+  result.ok = WriteMeshSTL(path, m_doc.m_fibulaSurface, fib, false) && WriteMeshSTL(path, m_doc.m_guideMesh, fib, true);
+  if (!result.ok) result.error = kNotWritten;
+  result.vertices = m_doc.m_fibulaSurface.m_nVertex + m_doc.m_guideMesh.m_nVertex;
+  result.triangles = m_doc.m_fibulaSurface.m_nTriangle + m_doc.m_guideMesh.m_nTriangle;
+  return result;
 }
 
-void DocumentPanelServices::ClearMeasurements() {
-  MeasureTool& tool = m_doc.m_measureTool;
-  tool.m_points.clear();
-  tool.m_lengthLabels.clear();
-  tool.m_pairCount = 0;
-}
+void DocumentPanelServices::ClearMeasurements() { m_doc.m_measureTool.Clear(); }

@@ -16,12 +16,11 @@ FeatureViewCanvas::FeatureViewCanvas(wxWindow* parent, CMainFrame& frame, FrameD
                  wxFULL_REPAINT_ON_RESIZE | wxCLIP_CHILDREN | wxCLIP_SIBLINGS),
       m_frame(frame), m_doc(document), m_context(std::make_unique<wxGLContext>(this, &mainContext)),
       m_window(*this, *m_context), m_view(document.Document(), m_window), m_protocol(document),
-      m_timer(this, TIMER_FEATURE_VIEW) {
+      m_ticker(*this, TIMER_FEATURE_VIEW, [this] { Draw(false); }) {
   CRZBasicFrameworkDoc& doc = document.Document();
   doc.m_hFeatureDC = this;
   doc.m_hFeatureRC = m_context.get();
   Bind(wxEVT_PAINT, &FeatureViewCanvas::OnPaint, this);
-  Bind(wxEVT_TIMER, &FeatureViewCanvas::OnTimer, this, TIMER_FEATURE_VIEW);
   Bind(wxEVT_SIZE, &FeatureViewCanvas::OnSize, this);
   for (const auto& type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP,
                            wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP, wxEVT_MOTION, wxEVT_MOUSEWHEEL})
@@ -31,7 +30,7 @@ FeatureViewCanvas::FeatureViewCanvas(wxWindow* parent, CMainFrame& frame, FrameD
 }
 
 FeatureViewCanvas::~FeatureViewCanvas() {
-  m_timer.Stop();
+  m_ticker.Stop();
   CRZBasicFrameworkDoc& doc = m_doc.Document();
   doc.m_hFeatureDC = nullptr;
   doc.m_hFeatureRC = nullptr;
@@ -50,20 +49,21 @@ bool FeatureViewCanvas::EnsureGLReady() {
 }
 
 void FeatureViewCanvas::StartTimer(int id, int periodMs) {
-  if (id == TIMER_FEATURE_VIEW) m_timer.Start(periodMs);
+  if (id == TIMER_FEATURE_VIEW) m_ticker.Start(periodMs);
 }
 
 void FeatureViewCanvas::StopTimer(int id) {
-  if (id == TIMER_FEATURE_VIEW) m_timer.Stop();
+  if (id == TIMER_FEATURE_VIEW) m_ticker.Stop();
 }
 
 void FeatureViewCanvas::OnPaint(wxPaintEvent&) {
   wxPaintDC dc(this); // validates the exposed area
-  Draw(true);
-}
-
-void FeatureViewCanvas::OnTimer(wxTimerEvent& event) {
-  if (event.GetId() == TIMER_FEATURE_VIEW) Draw(false);
+  if (m_doc.Document().IsCaseLoaded()) {
+    m_window.ShowExposed(m_protocol.LastFrame());
+  } else {
+    m_protocol.LastFrame().Forget();
+    Draw(true); // the empty (white) view, at once
+  }
 }
 
 void FeatureViewCanvas::OnSize(wxSizeEvent& event) {
@@ -117,7 +117,10 @@ void FeatureViewCanvas::OnKeyDown(wxKeyEvent& event) {
 
 void FeatureViewCanvas::Draw(bool exposed) {
   const bool ready = EnsureGLReady();
-  const bool drew = m_protocol.OnDraw([this, ready] {
+  int w = 0;
+  int h = 0;
+  m_window.GetClientSize(w, h);
+  const bool drew = m_protocol.OnDraw(w, h, [this, ready] {
     if (ready) m_view.DrawFrame();
   });
   if (!drew && exposed && ready && !m_doc.Document().IsCaseLoaded()) PresentWhiteFrame(m_window);

@@ -13,10 +13,10 @@
 #include <memory>
 
 #include <wx/glcanvas.h>
-#include <wx/timer.h>
 
 #include "app/FeatureViewFrameProtocol.h"
 #include "app/GLCanvasWindow.h"
+#include "app/IdleTicker.h"
 #include "app/TimedPane.h"
 #include "render/FeatureView.h"
 
@@ -45,7 +45,6 @@ public:
 
 private:
   void OnPaint(wxPaintEvent& event);
-  void OnTimer(wxTimerEvent& event);
   void OnSize(wxSizeEvent& event);
   void OnMouse(wxMouseEvent& event);
   void OnKeyDown(wxKeyEvent& event);
@@ -57,5 +56,5 @@ private:
   GLCanvasWindow m_window;
   FeatureView m_view;
   FeatureViewFrameProtocol m_protocol;
-  wxTimer m_timer;
+  IdleTicker m_ticker;
 };

@@ -1,10 +1,13 @@
 // FeatureViewFrameProtocol: the fibula view's half of the render-turn
-// protocol: it draws only on its turn with a case loaded, keeps the worker
-// from starting a pass meanwhile by clearing the case-loaded flag, and hands
-// the turn back to the main view. Stateless; the document is not owned.
+// protocol: on its turn with a case loaded it draws when the picture may have
+// changed (LastDrawnFrame), keeping the worker from starting a pass meanwhile
+// by clearing the case-loaded flag, and hands the turn back to the main view
+// in either case. Owns the view's last drawn frame; the document is not owned.
 #pragma once
 
 #include <functional>
+
+#include "app/LastDrawnFrame.h"
 
 class FrameDocument;
 
@@ -12,10 +15,14 @@ class FeatureViewFrameProtocol {
 public:
   explicit FeatureViewFrameProtocol(FrameDocument& document) : m_doc(document) {}
 
-  // One paint. draw makes the fibula context current, renders and swaps;
-  // it runs only on this view's turn. True when it drew.
-  bool OnDraw(const std::function<void()>& draw);
+  // One turn with the view's client size in pixels. draw makes the fibula
+  // context current, renders and swaps; it runs only when this turn draws.
+  // True when it drew.
+  bool OnDraw(int width, int height, const std::function<void()>& draw);
+  // The view's last drawn frame (an exposure forgets it).
+  LastDrawnFrame& LastFrame() { return m_lastFrame; }
 
 private:
   FrameDocument& m_doc;
+  LastDrawnFrame m_lastFrame;
 };

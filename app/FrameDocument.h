@@ -8,6 +8,7 @@
 // returns only after the worker thread has ended (the caller holds no lock).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class FrameDocument {
@@ -26,6 +27,12 @@ public:
   virtual void SetRenderTurn(int turn) = 0;
   // Main-view turns per second, shown on the control panel.
   virtual void SetFrameRate(float framesPerSecond) = 0;
+
+  // The count of changes to what the 3-D views show (see LastDrawnFrame).
+  virtual uint64_t ViewChangeCount() const = 0;
+  // The worker's refresh request is pending: every turn draws until the
+  // main view's frame withdraws it.
+  virtual bool IsRefreshPending() const = 0;
 
   // The automatic search of the shape analysis.
   virtual bool IsShapeErrorEnabled() const = 0;

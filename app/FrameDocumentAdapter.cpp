@@ -17,6 +17,10 @@ void FrameDocumentAdapter::SetRenderTurn(int turn) { m_doc.m_renderTurn = turn; 
 
 void FrameDocumentAdapter::SetFrameRate(float framesPerSecond) { m_doc.m_frameRate = framesPerSecond; }
 
+uint64_t FrameDocumentAdapter::ViewChangeCount() const { return m_doc.ViewChangeCount(); }
+
+bool FrameDocumentAdapter::IsRefreshPending() const { return m_doc.m_bErrorRefreshPending.load(); }
+
 bool FrameDocumentAdapter::IsShapeErrorEnabled() const { return m_doc.m_bShapeErrorEnabled.load(); }
 
 bool FrameDocumentAdapter::IsAutoSearchRunning() const { return m_doc.m_analyzer.m_bAutoSearchRunning; }
@@ -38,7 +42,7 @@ bool FrameDocumentAdapter::OpenDocument(const std::string& path) {
     return false;
   }
   if (m_doc.OnOpenDocument(path)) return true;
-  m_doc.ShowMessage("Read file failed");
+  m_doc.ShowMessage(m_doc.LoadFailedMessage());
   return false;
 }
 

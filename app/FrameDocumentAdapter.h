@@ -22,6 +22,8 @@ public:
   int RenderTurn() const override;
   void SetRenderTurn(int turn) override;
   void SetFrameRate(float framesPerSecond) override;
+  uint64_t ViewChangeCount() const override;
+  bool IsRefreshPending() const override;
 
   bool IsShapeErrorEnabled() const override;
   bool IsAutoSearchRunning() const override;

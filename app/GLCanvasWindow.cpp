@@ -26,6 +26,15 @@ WindowRect GLCanvasWindow::GetClientRect() const {
   return r;
 }
 
+void GLCanvasWindow::ShowExposed(LastDrawnFrame& lastFrame) {
+  int w = 0;
+  int h = 0;
+  GetClientSize(w, h);
+  const bool resized = !lastFrame.HasSize(w, h);
+  lastFrame.Forget();
+  if (resized && CanMakeCurrent()) PresentWhiteFrame(*this);
+}
+
 wxGLAttributes GLCanvasWindow::ViewPixelFormat() {
   for (int depth : {32, 24, 16}) {
     wxGLAttributes attrs;

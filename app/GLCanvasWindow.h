@@ -9,6 +9,7 @@
 
 #include <wx/glcanvas.h>
 
+#include "app/LastDrawnFrame.h"
 #include "plan/PlanView.h"
 #include "render/GLViewWindow.h"
 
@@ -25,6 +26,13 @@ public:
 
   // The canvas is on screen with a window of its own.
   bool CanMakeCurrent() const;
+
+  // The view was exposed while a case is loaded: its next turn draws again
+  // (the frame is forgotten), from the idle loop once the toolkit has
+  // painted the rest of the window. A view whose size changed shows its
+  // empty (white) picture meanwhile, a clear and a swap, so that a grown
+  // window has no black area.
+  void ShowExposed(LastDrawnFrame& lastFrame);
 
   // The pixel format of both views: double-buffered RGBA with 24 colour
   // bits and the deepest depth buffer the display offers of 32, 24 and 16

@@ -3,9 +3,7 @@
 #include "app/FrameDocument.h"
 #include "app/PerfClock.h"
 
-bool MainViewFrameProtocol::OnDraw(const std::function<void()>& draw) {
-  if (m_doc.RenderTurn() != FrameDocument::RENDER_TURN_MAIN) return false;
-
+void MainViewFrameProtocol::MeasureRate() {
   m_currentCount = m_clock.Counter();
   // The first turn has no previous stamp and no frequency yet: its rate
   // reads 0. Two stamps without time between them would divide by zero; the
@@ -18,19 +16,38 @@ bool MainViewFrameProtocol::OnDraw(const std::function<void()>& draw) {
     m_doc.SetFrameRate(static_cast<float>(1000.0 / (seconds * 1000.0)));
   }
   m_previousCount = m_currentCount;
+}
 
-  bool drew = false;
-  if (m_doc.IsCaseReady()) {
-    if (m_doc.IsShapeErrorEnabled() && m_doc.IsAutoSearchRunning()) {
-      bool redraw = true;
-      m_doc.StepAutoSearch(redraw);
-      // The step asked for no picture: skip the whole frame and keep the turn.
-      if (!redraw) return false;
-    }
-    if (draw) draw();
-    m_doc.SetRenderTurn(FrameDocument::RENDER_TURN_FEATURE);
-    drew = true;
+bool MainViewFrameProtocol::OnDraw(int width, int height, const std::function<void()>& draw) {
+  if (m_doc.RenderTurn() != FrameDocument::RENDER_TURN_MAIN) return false;
+
+  if (!m_doc.IsCaseReady()) {
+    MeasureRate();
+    m_counterFrequency = m_clock.Frequency();
+    return false;
   }
+
+  bool searchStepped = false;
+  if (m_doc.IsShapeErrorEnabled() && m_doc.IsAutoSearchRunning()) {
+    bool redraw = true;
+    m_doc.StepAutoSearch(redraw);
+    // The step asked for no picture: skip the whole frame and keep the turn.
+    if (!redraw) return false;
+    searchStepped = true;
+  }
+
+  // Read before drawing: a change made while the frame draws draws again.
+  const uint64_t changes = m_doc.ViewChangeCount();
+  if (!searchStepped && !m_doc.IsRefreshPending() && !m_lastFrame.IsStale(changes, width, height)) {
+    // Nothing new to show: no drawing, no swap; the turn still passes on.
+    m_doc.SetRenderTurn(FrameDocument::RENDER_TURN_FEATURE);
+    return false;
+  }
+
+  MeasureRate();
+  if (draw) draw();
+  m_lastFrame.Record(changes, width, height);
+  m_doc.SetRenderTurn(FrameDocument::RENDER_TURN_FEATURE);
   m_counterFrequency = m_clock.Frequency();
-  return drew;
+  return true;
 }

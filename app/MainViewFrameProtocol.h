@@ -1,14 +1,17 @@
 // MainViewFrameProtocol: the main view's half of the render-turn protocol,
-// run on every paint of the main view: measures the rate of its turns, lets
-// a running automatic search take its step, draws when a case is loaded and
-// hands the turn to the fibula view.
+// run on every tick of the main view: lets a running automatic search take
+// its step, draws when a case is loaded and the picture may have changed
+// (LastDrawnFrame), measures the rate of the drawn frames, and hands the turn
+// to the fibula view. Without a case it only measures the rate of its ticks.
 //
-// Owned by the main view; holds the view's counter stamps. The document and
-// the clock are not owned.
+// Owned by the main view; holds the view's counter stamps and its last drawn
+// frame. The document and the clock are not owned.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+
+#include "app/LastDrawnFrame.h"
 
 class FrameDocument;
 class PerfClock;
@@ -17,14 +20,21 @@ class MainViewFrameProtocol {
 public:
   MainViewFrameProtocol(FrameDocument& document, PerfClock& clock) : m_doc(document), m_clock(clock) {}
 
-  // One paint. draw makes the main context current, renders the scene and
-  // swaps the buffers; it runs only when this turn draws. True when it drew.
-  bool OnDraw(const std::function<void()>& draw);
+  // One turn with the view's client size in pixels. draw makes the main
+  // context current, renders the scene and swaps the buffers; it runs only
+  // when this turn draws. True when it drew.
+  bool OnDraw(int width, int height, const std::function<void()>& draw);
+  // The view's last drawn frame (an exposure forgets it).
+  LastDrawnFrame& LastFrame() { return m_lastFrame; }
 
 private:
+  // The rate since the previous stamp; the first stamp reads 0.
+  void MeasureRate();
+
   FrameDocument& m_doc;
   PerfClock& m_clock;
-  // Counter frequency as read at the end of the previous turn; 0 before.
+  LastDrawnFrame m_lastFrame;
+  // Counter frequency as read at the end of the previous measured turn; 0 before.
   int64_t m_counterFrequency = 0;
   int64_t m_previousCount = 0;
   int64_t m_currentCount = 0;

@@ -16,13 +16,12 @@ OpenGLViewCanvas::OpenGLViewCanvas(wxWindow* parent, CMainFrame& frame, FrameDoc
                  wxFULL_REPAINT_ON_RESIZE | wxCLIP_CHILDREN | wxCLIP_SIBLINGS),
       m_frame(frame), m_doc(document), m_context(std::make_unique<wxGLContext>(this)), m_window(*this, *m_context),
       m_view(document.Document(), m_window), m_protocol(document, PerfClock::System()),
-      m_input(document.Document(), *this), m_timer(this, TIMER_OPENGL_VIEW) {
+      m_input(document.Document(), *this), m_ticker(*this, TIMER_OPENGL_VIEW, [this] { Draw(false); }) {
   CRZBasicFrameworkDoc& doc = document.Document();
   doc.m_hMainDC = this;
   doc.m_hMainRC = m_context.get();
   Bind(wxEVT_PAINT, &OpenGLViewCanvas::OnPaint, this);
   Bind(wxEVT_SIZE, &OpenGLViewCanvas::OnSize, this);
-  Bind(wxEVT_TIMER, &OpenGLViewCanvas::OnTimer, this, TIMER_OPENGL_VIEW);
   for (const wxEventTypeTag<wxMouseEvent>& type :
        {wxEVT_LEFT_DCLICK, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_MIDDLE_DOWN,
         wxEVT_MIDDLE_UP, wxEVT_MOTION, wxEVT_MOUSEWHEEL})
@@ -34,7 +33,7 @@ OpenGLViewCanvas::OpenGLViewCanvas(wxWindow* parent, CMainFrame& frame, FrameDoc
 }
 
 OpenGLViewCanvas::~OpenGLViewCanvas() {
-  m_timer.Stop();
+  m_ticker.Stop();
   CRZBasicFrameworkDoc& doc = m_doc.Document();
   if (doc.m_pMainView == &m_window) doc.m_pMainView = nullptr;
   if (doc.m_textRenderer && doc.m_textRenderer->m_pWnd == &m_window) doc.m_textRenderer->Init(nullptr);
@@ -56,16 +55,21 @@ bool OpenGLViewCanvas::EnsureGLReady() {
 }
 
 void OpenGLViewCanvas::StartTimer(int id, int periodMs) {
-  if (id == TIMER_OPENGL_VIEW) m_timer.Start(periodMs);
+  if (id == TIMER_OPENGL_VIEW) m_ticker.Start(periodMs);
 }
 
 void OpenGLViewCanvas::StopTimer(int id) {
-  if (id == TIMER_OPENGL_VIEW) m_timer.Stop();
+  if (id == TIMER_OPENGL_VIEW) m_ticker.Stop();
 }
 
 void OpenGLViewCanvas::OnPaint(wxPaintEvent&) {
   wxPaintDC dc(this); // validates the exposed area
-  Draw(true);
+  if (m_doc.Document().IsCaseLoaded()) {
+    m_window.ShowExposed(m_protocol.LastFrame());
+  } else {
+    m_protocol.LastFrame().Forget();
+    Draw(true); // the empty (white) view, at once
+  }
 }
 
 void OpenGLViewCanvas::OnSize(wxSizeEvent& event) {
@@ -74,19 +78,20 @@ void OpenGLViewCanvas::OnSize(wxSizeEvent& event) {
     int h = 0;
     m_window.GetClientSize(w, h);
     m_view.OnSize(w, h);
+    // The new size returned the trackball to the identity rotation.
+    m_doc.Document().MarkViewChanged();
   } else {
     EnsureGLReady();
   }
   event.Skip();
 }
 
-void OpenGLViewCanvas::OnTimer(wxTimerEvent& event) {
-  if (event.GetId() == TIMER_OPENGL_VIEW) Draw(false);
-}
-
 void OpenGLViewCanvas::Draw(bool exposed) {
   const bool ready = EnsureGLReady();
-  const bool drew = m_protocol.OnDraw([this, ready] {
+  int w = 0;
+  int h = 0;
+  m_window.GetClientSize(w, h);
+  const bool drew = m_protocol.OnDraw(w, h, [this, ready] {
     if (ready) m_view.DrawFrame();
   });
   if (!drew && exposed && ready && !m_doc.Document().IsCaseLoaded()) PresentWhiteFrame(m_window);

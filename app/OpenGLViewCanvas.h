@@ -14,9 +14,9 @@
 #include <memory>
 
 #include <wx/glcanvas.h>
-#include <wx/timer.h>
 
 #include "app/GLCanvasWindow.h"
+#include "app/IdleTicker.h"
 #include "app/MainViewFrameProtocol.h"
 #include "app/TimedPane.h"
 #include "render/MainViewInput.h"
@@ -61,7 +61,6 @@ private:
 
   void OnPaint(wxPaintEvent& event);
   void OnSize(wxSizeEvent& event);
-  void OnTimer(wxTimerEvent& event);
   // One turn of the protocol; on an exposure before any case is loaded the
   // window is cleared to white, as an empty view looks.
   void Draw(bool exposed);
@@ -74,5 +73,5 @@ private:
   MainViewFrameProtocol m_protocol;
   MainViewInput m_input;
   int m_wheelRest = 0; // wheel rotation not yet forwarded (toolkit units)
-  wxTimer m_timer;
+  IdleTicker m_ticker;
 };

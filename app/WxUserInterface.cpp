@@ -6,7 +6,9 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/filedlg.h>
+#include <wx/frame.h>
 #include <wx/msgdlg.h>
+#include <wx/statusbr.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
@@ -22,7 +24,26 @@ wxWindow* DialogOwner() {
   return (top && top->IsShown()) ? top : nullptr;
 }
 
+// The main frame's message pane, when the frame has a status bar.
+void SetStatusText(const wxString& text) {
+  auto* frame = wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxFrame);
+  wxStatusBar* status = frame ? frame->GetStatusBar() : nullptr;
+  if (!status) return;
+  status->SetStatusText(text, 0);
+  status->Update();
+}
+
 } // namespace
+
+void WxUserInterface::BeginBusy(const std::string& statusText) {
+  wxBeginBusyCursor();
+  SetStatusText(Wx(statusText));
+}
+
+void WxUserInterface::EndBusy() {
+  SetStatusText("Ready");
+  wxEndBusyCursor();
+}
 
 void WxUserInterface::ShowMessage(const std::string& text) {
   wxMessageDialog box(DialogOwner(), Wx(text), platform::APP_CAPTION, wxOK | wxICON_WARNING);

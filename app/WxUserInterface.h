@@ -19,6 +19,10 @@ public:
   void SetMainWindowTitle(const std::string& title) override;
   void SetClipboardText(const std::string& text) override;
   void OpenWebPage(const std::string& url) override;
+  // The busy cursor, and the text in the main frame's message pane (painted
+  // at once: the event loop waits until the work is done).
+  void BeginBusy(const std::string& statusText) override;
+  void EndBusy() override;
 
   // The "description|pattern|description|pattern||" filter form as the
   // file dialog takes it: the same pairs without the closing "||".

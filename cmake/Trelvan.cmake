@@ -43,11 +43,14 @@ function(trelvan_library name)
   endif()
 endfunction()
 
-# trelvan_test_suite(<name> LIBS <targets...> [EXCLUDE <files...>]): one
-# GoogleTest program made of every .cpp in the calling folder but the
-# excluded ones, its cases registered with CTest.
+# trelvan_test_suite(<name> LIBS <targets...> [EXCLUDE <files...>]
+# [WHOLE_SUITES <suites...>]): one GoogleTest program made of every .cpp in
+# the calling folder but the excluded ones, its cases registered with CTest
+# one by one, except the suites named in WHOLE_SUITES: each of those is one
+# CTest entry (their fixture loads a case once per process, and a process per
+# case would load it for every case).
 function(trelvan_test_suite name)
-  cmake_parse_arguments(ARG "" "" "LIBS;EXTRA_SOURCES;PROPERTIES;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;EXTRA_SOURCES;PROPERTIES;EXCLUDE;WHOLE_SUITES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(excluded IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
@@ -73,7 +76,23 @@ function(trelvan_test_suite name)
       list(APPEND props "${p}")
     endif()
   endforeach()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  set(filter "")
+  foreach(suite IN LISTS ARG_WHOLE_SUITES)
+    add_test(NAME ${suite} COMMAND ${name} --gtest_filter=${suite}.*)
+    if(props)
+      set_tests_properties(${suite} PROPERTIES ${props})
+    endif()
+    if(env)
+      set_tests_properties(${suite} PROPERTIES ENVIRONMENT "${env}")
+    endif()
+    string(APPEND filter ":${suite}.*")
+  endforeach()
+  if(filter)
+    string(SUBSTRING "${filter}" 1 -1 filter)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${filter}" PROPERTIES ${props})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  endif()
   if(env)
     set(envFile ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
     file(GENERATE OUTPUT ${envFile} CONTENT

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "core/CRZUtils.h"
 #include "core/Parallel.h"
 #include "plan/AnalysisWorker.h"
+#include "plan/CaseFileProblems.h"
 #include "plan/CaseScans.h"
 #include "plan/NullCaseGraphics.h"
 #include "plan/ProfilePath.h"
@@ -45,18 +47,35 @@ struct StagedCase {
   } scans[SEGMENT_SLOTS];
 };
 
+const char* const kOutOfMemory = "not enough memory to load the case";
+
 // Reads header, voxels (resampled to the texture grid), gradient and lookup
-// table of one volume; false at the first step that fails.
+// table of one volume; false at the first step that fails, with problem
+// saying which file failed and why.
 bool ReadVolume(CTVolume& volume, const std::string& caseFolder, const char* rawName, const std::string& lutPath,
-                int slot, std::string& scratch) {
-  scratch = caseFolder + rawName + ".txt";
-  if (!volume.ReadHeader(scratch)) return false;
+                int slot, std::string& scratch, std::string& problem) {
+  const std::string headerName = std::string(rawName) + ".txt";
+  scratch = caseFolder + headerName;
+  if (!volume.ReadHeader(scratch)) {
+    problem = casefile::HeaderProblem(scratch, headerName);
+    return false;
+  }
   scratch = caseFolder + rawName;
-  if (!volume.ReadRaw(scratch, slot)) return false;
+  if (!volume.ReadRaw(scratch, slot)) {
+    problem = casefile::RawProblem(scratch, rawName, volume.m_nx, volume.m_ny, volume.m_nz);
+    return false;
+  }
   // False only when its work memory cannot be had.
-  if (!volume.MakeGradientTexture(slot)) return false;
-  if (!platform::PathExists(lutPath)) return false;
-  return volume.ReadLut(lutPath, slot);
+  if (!volume.MakeGradientTexture(slot)) {
+    problem = kOutOfMemory;
+    return false;
+  }
+  const std::string lutName = std::filesystem::path(lutPath).lexically_normal().string();
+  if (!platform::PathExists(lutPath) || !volume.ReadLut(lutPath, slot)) {
+    problem = casefile::LutProblem(lutPath, lutName);
+    return false;
+  }
+  return true;
 }
 
 // Fibula space in mandible model units, per axis: fibula normalised extent
@@ -180,13 +199,17 @@ bool CRZBasicFrameworkDoc::OnCommand(int id) {
 void CRZBasicFrameworkDoc::OnOpenMandibleRawData() {
   std::string path;
   if (!platform::UI().ChooseFileToOpen("man.raw", "Trelvan Image File |man.raw||", path)) return;
-  if (!LoadCase(path, false)) ShowMessage(kReadFailed);
+  if (!LoadCase(path, false)) ShowMessage(LoadFailedMessage());
 }
 
 void CRZBasicFrameworkDoc::OnOpenProfile() {
   std::string path;
   if (!platform::UI().ChooseFileToOpen(".ini", "Trelvan Profile File (*.ini)|*.ini||", path)) return;
-  if (!LoadCase(path, true)) ShowMessage(kReadFailed);
+  if (!LoadCase(path, true)) ShowMessage(LoadFailedMessage());
+}
+
+std::string CRZBasicFrameworkDoc::LoadFailedMessage() const {
+  return m_loadProblem.empty() ? std::string(kReadFailed) : kReadFailed + std::string("\n") + m_loadProblem;
 }
 
 void CRZBasicFrameworkDoc::OnSaveProfileAs() {
@@ -267,6 +290,7 @@ bool CRZBasicFrameworkDoc::SetViewOrientation(Vector3f a, Vector3f b, Vector3f c
   Matrix4x4 inverse = m;
   const bool ok = inverse.Invert();
   m_viewOrientation = ok ? inverse : m;
+  MarkViewChanged();
   return ok;
 }
 
@@ -278,9 +302,11 @@ bool CRZBasicFrameworkDoc::ShareGLContexts() {
 }
 
 bool CRZBasicFrameworkDoc::LoadCase(const std::string& path, bool bProfile) {
+  m_loadProblem.clear();
   if (m_bCaseLoaded) return false;
 
   const std::string caseFolder = platform::FolderPart(path);
+  const platform::BusyIndicator busy("Loading the case in " + caseFolder + " ...");
   const std::string modelFile = g_strProgramDir + "../object.mvr";
   const std::string profilePath = bProfile ? path : caseFolder + "profile.txt";
   const std::string contourPath = caseFolder + "contour.txt";
@@ -297,14 +323,16 @@ bool CRZBasicFrameworkDoc::LoadCase(const std::string& path, bool bProfile) {
     for (auto& m : s.models) m = std::make_unique<TetraModel>();
     s.slicer = m_pCaseGraphics->CreateSlicer();
 
-    if (!ReadVolume(*s.mandible, caseFolder, "man.raw", g_strProgramDir + "../object.lut", VOLUME_MANDIBLE, scratch))
+    if (!ReadVolume(*s.mandible, caseFolder, "man.raw", g_strProgramDir + "../object.lut", VOLUME_MANDIBLE, scratch,
+                    m_loadProblem))
       return false;
     s.models[0]->ReadMvr(modelFile); // a missing or short model file leaves what was read
     ScaleModel(*s.models[0], s.mandible->m_normExtent);
     s.models[0]->UpdateBox();
     s.boxCentre = ComputeOpaqueBoxCentre(*s.mandible);
 
-    if (!ReadVolume(*s.fibula, caseFolder, "fib.raw", g_strProgramDir + "../fib.lut", VOLUME_FIBULA, scratch))
+    if (!ReadVolume(*s.fibula, caseFolder, "fib.raw", g_strProgramDir + "../fib.lut", VOLUME_FIBULA, scratch,
+                    m_loadProblem))
       return false;
     const int nz = s.fibula->m_nz;
     s.centreLine = std::make_unique<Vector3f[]>(static_cast<size_t>(nz));
@@ -317,21 +345,27 @@ bool CRZBasicFrameworkDoc::LoadCase(const std::string& path, bool bProfile) {
     // Every work buffer exists before the case counts as loaded.
     const int64_t n = s.fibula->VoxelCount();
     if (!AllocZeroed(s.errorVolume, n, true) || !AllocZeroed(s.errorVolumeWork, n, true) ||
-        !AllocZeroed(s.errorMask, n, false) || !AllocZeroed(s.errorMaskWork, n, false))
+        !AllocZeroed(s.errorMask, n, false) || !AllocZeroed(s.errorMaskWork, n, false)) {
+      m_loadProblem = kOutOfMemory;
       return false;
+    }
     for (auto& b : s.scans) {
       b.hits = AllocScanArray<cuVector3f>(SCAN_GRID_CELLS);
       b.reconHits = AllocScanArray<cuVector3f>(SCAN_GRID_CELLS);
       b.validMask = AllocScanArray<uint8_t>(SCAN_GRID_CELLS);
       b.keptMask = AllocScanArray<uint8_t>(SCAN_GRID_CELLS);
       b.hitMask = AllocScanArray<uint8_t>(SCAN_GRID_CELLS);
-      if (!b.hits || !b.reconHits || !b.validMask || !b.keptMask || !b.hitMask) return false;
+      if (!b.hits || !b.reconHits || !b.validMask || !b.keptMask || !b.hitMask) {
+        m_loadProblem = kOutOfMemory;
+        return false;
+      }
     }
     const CTVolume& f = *s.fibula;
     s.fibula->UploadErrorTexture(f.m_nx, f.m_ny, f.m_nz, s.errorVolume.As<uint16_t>());
     s.fibula->UploadMaskTexture(f.m_nx, f.m_ny, f.m_nz, s.errorMask.As<uint8_t>());
   } catch (...) {
-    return false; // memory ran out: the staged case is dropped
+    m_loadProblem = kOutOfMemory; // the staged case is dropped
+    return false;
   }
 
   // The document takes the case over. A worker may already run: it starts
@@ -382,6 +416,7 @@ bool CRZBasicFrameworkDoc::LoadCase(const std::string& path, bool bProfile) {
   } catch (...) {
     // Nothing of the attempt may stay behind, or a later save would write
     // a half-read plan over the case's profile.
+    m_loadProblem = kOutOfMemory;
     std::lock_guard<AnalysisMutex> lock(m_analysisLock);
     ReleaseCaseData();
     m_fibulaErrorVolume = BufferHolder();
@@ -404,6 +439,7 @@ bool CRZBasicFrameworkDoc::LoadCase(const std::string& path, bool bProfile) {
   m_bCaseReady = true;
   platform::UI().SetMainWindowTitle(TITLE_PREFIX + ProfileDisplayName(m_profilePath));
   ReadContour(m_contourPath);
+  MarkViewChanged();
   return true;
 }
 
@@ -413,6 +449,7 @@ bool CRZBasicFrameworkDoc::LoadSegmentModels(const std::string& modelFile) {
 }
 
 void CRZBasicFrameworkDoc::ResetSegments() {
+  MarkViewChanged();
   m_mandibleRefPointCount = 0;
   m_cutPointCount = 0;
   m_bSegmentsArranged = false;

@@ -111,14 +111,25 @@ public:
   // is not cleared while the fibula view draws or the save-as dialog is open.
   bool IsCaseLoaded() const { return m_bCaseLoaded.load(); }
 
+  // Why the last LoadCase failed, in plain words naming the file ("man.raw:
+  // not a regular file"); empty after a load that succeeded or was refused
+  // because a case is loaded already.
+  const std::string& LoadProblem() const { return m_loadProblem; }
+  // "Read file failed", with LoadProblem on a second line when there is one.
+  std::string LoadFailedMessage() const;
+
   // An information box, shown after the release when the calling thread
   // holds m_analysisLock (user-interface thread only).
   void ShowMessage(const std::string& text) { m_analysisLock.ShowMessage(text); }
 
-  // Marks that the picture of the 3-D views may have changed (input, a plan
-  // edit, new analysis results, a display switch, the opacity, a resize, a
-  // refresh request). A view whose last frame was drawn at the current count
-  // has nothing new to show. Any thread.
+  // Marks that the picture of the 3-D views may have changed. The views draw
+  // a render turn only when this count (or their size) differs from that of
+  // their last drawn frame, or while m_bErrorRefreshPending is set; so every
+  // change to what they show calls this, on any thread, once the change is
+  // made: input that moves the mouse, the pick, the camera or the trackball;
+  // plan edits; new analysis results (m_bErrorVolumeChanged); display
+  // switches; the opacities; a resize; a case loaded; a refresh request set
+  // or withdrawn. There is no other path.
   void MarkViewChanged() { m_viewChangeCount.fetch_add(1, std::memory_order_relaxed); }
   uint64_t ViewChangeCount() const { return m_viewChangeCount.load(std::memory_order_relaxed); }
 
@@ -486,4 +497,5 @@ private:
   CaseGraphics* m_pCaseGraphics;
   std::atomic<bool> m_bCaseLoaded{false};
   std::atomic<uint64_t> m_viewChangeCount{1};
+  std::string m_loadProblem;
 };

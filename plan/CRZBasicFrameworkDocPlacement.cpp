@@ -208,6 +208,7 @@ bool CRZBasicFrameworkDoc::ArrangeSegments() {
   }
   m_bSegmentsArranged = true;
   m_placementSnapshot.Capture(*this);
+  MarkViewChanged();
   return true;
 }
 
@@ -255,6 +256,7 @@ bool CRZBasicFrameworkDoc::UpdateSegmentPlacement() {
 
   m_lastEditTime = platform::PerfCounter();
   m_bErrorRefreshPending = true;
+  MarkViewChanged();
   m_perfFrequency = platform::PerfFrequency();
   if (!m_pWorkerThread) StartAnalysisWorker();
   m_placementSnapshot.Capture(*this);

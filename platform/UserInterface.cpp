@@ -32,4 +32,8 @@ UserInterface& UI() {
 
 UserInterface* SetUserInterface(UserInterface* ui) { return g_installed.exchange(ui); }
 
+BusyIndicator::BusyIndicator(const std::string& statusText) { UI().BeginBusy(statusText); }
+
+BusyIndicator::~BusyIndicator() { UI().EndBusy(); }
+
 } // namespace platform

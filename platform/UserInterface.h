@@ -34,6 +34,20 @@ public:
   virtual void SetMainWindowTitle(const std::string& title) = 0;
   virtual void SetClipboardText(const std::string& text) = 0;
   virtual void OpenWebPage(const std::string& url) = 0;
+  // Long work on the user-interface thread: a busy cursor and statusText in
+  // the status bar, shown at once; EndBusy puts back the normal cursor and
+  // the idle text. Nothing by default (no window to show it in).
+  virtual void BeginBusy(const std::string& /*statusText*/) {}
+  virtual void EndBusy() {}
+};
+
+// BeginBusy for the lifetime of the object, EndBusy when it goes.
+class BusyIndicator {
+public:
+  explicit BusyIndicator(const std::string& statusText);
+  ~BusyIndicator();
+  BusyIndicator(const BusyIndicator&) = delete;
+  BusyIndicator& operator=(const BusyIndicator&) = delete;
 };
 
 // The installed implementation (never null: the fallback when none is).

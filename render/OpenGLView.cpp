@@ -183,7 +183,10 @@ bool OpenGLView::RenderScene() {
     if (ticksPerMs > 0) {
       const int64_t edit = d.m_lastEditTime.load();
       const int64_t elapsed = (m_counter() - edit) / ticksPerMs;
-      if (elapsed >= 1000 && d.m_lastPassStartTime.load() > edit) d.m_bErrorRefreshPending = false;
+      if (elapsed >= 1000 && d.m_lastPassStartTime.load() > edit) {
+        d.m_bErrorRefreshPending = false;
+        d.MarkViewChanged();
+      }
     }
   }
 

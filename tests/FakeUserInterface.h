@@ -40,8 +40,11 @@ public:
   void SetMainWindowTitle(const std::string& t) override { titles.push_back(t); }
   void SetClipboardText(const std::string& t) override { clipboard = t; }
   void OpenWebPage(const std::string& url) override { webPages.push_back(url); }
+  void BeginBusy(const std::string& text) override { busy.push_back("begin " + text); }
+  void EndBusy() override { busy.push_back("end"); }
 
   std::vector<std::string> messages, questions, fileDialogs, titles, webPages;
+  std::vector<std::string> busy; // "begin <status text>" and "end", in order
   std::string clipboard;
   int profileNameDialogs = 0;
   std::deque<bool> yesNoReplies;

@@ -21,6 +21,8 @@ public:
     frameRate = fps;
     ++frameRateWrites;
   }
+  uint64_t ViewChangeCount() const override { return viewChanges; }
+  bool IsRefreshPending() const override { return refreshPending; }
   bool IsShapeErrorEnabled() const override { return shapeErrorEnabled; }
   bool IsAutoSearchRunning() const override { return autoSearchRunning; }
   void StepAutoSearch(bool& redraw) override {
@@ -54,6 +56,8 @@ public:
   int renderTurn = RENDER_TURN_MAIN;
   float frameRate = -1.0f;
   int frameRateWrites = 0;
+  uint64_t viewChanges = 1;
+  bool refreshPending = false;
   bool shapeErrorEnabled = false;
   bool autoSearchRunning = false;
   int searchSteps = 0;

@@ -18,7 +18,7 @@ TEST(FrameDocumentAdapter, OpenReportsACaseThatDoesNotLoadAndASecondCase) {
 
   TempDir empty;
   EXPECT_FALSE(shell.OpenDocument(empty.Path() + "/man.raw"));
-  EXPECT_EQ(ui.messages, std::vector<std::string>{"Read file failed"});
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"Read file failed\nman.raw.txt: the file is missing"});
   EXPECT_FALSE(doc.IsCaseLoaded());
 
   EXPECT_TRUE(shell.OpenDocument(tree.RawPath()));

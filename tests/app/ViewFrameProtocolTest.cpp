@@ -28,12 +28,13 @@ struct Views {
   MainViewFrameProtocol main{doc, clock};
   FeatureViewFrameProtocol feature{doc};
   int mainDraws = 0, featureDraws = 0;
+  int width = 600, height = 800;
 
   bool TickMain() {
-    return main.OnDraw([this] { ++mainDraws; });
+    return main.OnDraw(width, height, [this] { ++mainDraws; });
   }
   bool TickFeature() {
-    return feature.OnDraw([this] {
+    return feature.OnDraw(width / 3, height, [this] {
       ++featureDraws;
       EXPECT_FALSE(doc.caseReady) << "the worker must see no case while the fibula view draws";
     });
@@ -61,6 +62,7 @@ TEST(ViewFrameProtocol, WithACaseTheTwoViewsDrawInTurn) {
   Views v;
   v.doc.caseReady = true;
   for (int round = 0; round < 3; ++round) {
+    ++v.doc.viewChanges; // something new to show each round
     EXPECT_TRUE(v.TickMain());
     EXPECT_EQ(v.doc.renderTurn, FrameDocument::RENDER_TURN_FEATURE);
     // A main tick out of turn changes nothing, not even the frame rate.
@@ -77,7 +79,7 @@ TEST(ViewFrameProtocol, WithACaseTheTwoViewsDrawInTurn) {
   EXPECT_EQ(v.mainDraws, 3);
   EXPECT_EQ(v.featureDraws, 3);
   EXPECT_EQ(v.doc.caseReadyChanges, std::vector<bool>({false, true, false, true, false, true}));
-  // Main turns came every 60 ms.
+  // Drawn main frames came every 60 ms.
   EXPECT_FLOAT_EQ(v.doc.frameRate, 1000.0f / 60.0f);
 }
 
@@ -120,4 +122,84 @@ TEST(ViewFrameProtocol, TwoTurnsWithoutTimeBetweenKeepTheLastRate) {
   ASSERT_FLOAT_EQ(v.doc.frameRate, 10.0f);
   v.TickMain(); // same counter value
   EXPECT_FLOAT_EQ(v.doc.frameRate, 10.0f);
+}
+
+TEST(ViewFrameProtocol, ATurnWithNothingNewDrawsNothingAndStillPassesOn) {
+  Views v;
+  v.doc.caseReady = true;
+  EXPECT_TRUE(v.TickMain()); // the first frame of the case
+  EXPECT_TRUE(v.TickFeature());
+  const float rate = v.doc.frameRate;
+  for (int round = 0; round < 4; ++round) {
+    v.clock.now += 30;
+    EXPECT_FALSE(v.TickMain());
+    EXPECT_EQ(v.doc.renderTurn, FrameDocument::RENDER_TURN_FEATURE);
+    EXPECT_FALSE(v.TickFeature());
+    EXPECT_EQ(v.doc.renderTurn, FrameDocument::RENDER_TURN_MAIN);
+  }
+  EXPECT_EQ(v.mainDraws, 1);
+  EXPECT_EQ(v.featureDraws, 1);
+  // The rate is that of drawn frames: the skipped turns leave it alone, and
+  // the next drawn frame measures from the last drawn one (5 turns later).
+  EXPECT_EQ(v.doc.frameRate, rate);
+  v.clock.now += 30;
+  ++v.doc.viewChanges;
+  EXPECT_TRUE(v.TickMain());
+  EXPECT_FLOAT_EQ(v.doc.frameRate, 1000.0f / 150.0f);
+  // Only one caseReady spell per drawn fibula frame.
+  EXPECT_EQ(v.doc.caseReadyChanges, std::vector<bool>({false, true}));
+}
+
+TEST(ViewFrameProtocol, EachKindOfChangeDrawsTheNextTurnOfBothViews) {
+  // Input, plan edits, analysis results, the opacity and display switches all
+  // reach the views through the document's change count.
+  struct Change {
+    const char* what;
+    void (*apply)(Views&);
+  };
+  const Change changes[] = {
+      {"change count (input, plan edit, analysis result, opacity)", [](Views& v) { ++v.doc.viewChanges; }},
+      {"resize", [](Views& v) { v.width += 10; }},
+      {"refresh request", [](Views& v) { v.doc.refreshPending = true; }},
+      {"exposure",
+       [](Views& v) {
+         v.main.LastFrame().Forget();
+         v.feature.LastFrame().Forget();
+       }},
+  };
+  for (const Change& c : changes) {
+    Views v;
+    v.doc.caseReady = true;
+    v.TickMain();
+    v.TickFeature();
+    ASSERT_FALSE(v.TickMain());
+    ASSERT_FALSE(v.TickFeature());
+    c.apply(v);
+    EXPECT_TRUE(v.TickMain()) << c.what;
+    EXPECT_TRUE(v.TickFeature()) << c.what;
+    v.doc.refreshPending = false;
+    EXPECT_FALSE(v.TickMain()) << c.what << ": drawn once";
+    EXPECT_FALSE(v.TickFeature()) << c.what << ": drawn once";
+    EXPECT_EQ(v.mainDraws, 2) << c.what;
+    EXPECT_EQ(v.featureDraws, 2) << c.what;
+  }
+}
+
+TEST(ViewFrameProtocol, AChangeWhileAFrameDrawsDrawsTheNextTurnToo) {
+  Views v;
+  v.doc.caseReady = true;
+  EXPECT_TRUE(v.main.OnDraw(v.width, v.height, [&v] { ++v.doc.viewChanges; }));
+  v.TickFeature();
+  EXPECT_TRUE(v.TickMain());
+}
+
+TEST(ViewFrameProtocol, ASearchStepThatAsksForARedrawDrawsWithoutOtherChange) {
+  Views v;
+  v.doc.caseReady = true;
+  v.TickMain();
+  v.TickFeature();
+  v.doc.shapeErrorEnabled = true;
+  v.doc.autoSearchRunning = true;
+  EXPECT_TRUE(v.TickMain());
+  EXPECT_EQ(v.doc.searchSteps, 1);
 }

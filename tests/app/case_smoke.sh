@@ -7,13 +7,16 @@
 # right pane) where the fibula is, edits the main view with the
 # mouse (a double click on the mandible leaves a picked point, one wheel
 # notch zooms, a left drag turns the view: each changes the picture of the
-# main view, taken with the pointer parked off the mandible), closes the window through
-# the File menu and checks for a clean exit (code 0, no process left). The
-# program is killed by its process id when anything times out.
+# main view, taken with the pointer parked off the mandible); then that the
+# File menu paints its items within a second and goes away when closed, that
+# an enlarged window paints its new area within a second and that the idle
+# program uses under a tenth of one core; closes the window through the File
+# menu and checks for a clean exit (code 0, no process left). The program is
+# killed by its process id when anything times out.
 #
 #   case_smoke.sh <trelvan program> <trelvan_casegen program> <data folder>
 #
-# Needs xvfb-run, xdotool, ImageMagick (import, convert, compare) and sha256sum;
+# Needs xvfb-run, xdotool, xwd, ImageMagick (import, convert, compare) and sha256sum;
 # fails when any is missing.
 set -euo pipefail
 # shellcheck source=tests/app/smoke_lib.sh
@@ -23,7 +26,7 @@ program=${1:?usage: case_smoke.sh <trelvan> <trelvan_casegen> <data folder>}
 casegen=${2:?usage: case_smoke.sh <trelvan> <trelvan_casegen> <data folder>}
 data=${3:?usage: case_smoke.sh <trelvan> <trelvan_casegen> <data folder>}
 
-need_tools "xvfb xdotool imagemagick coreutils" xvfb-run xdotool import convert compare sha256sum
+need_tools "xvfb xdotool x11-apps imagemagick coreutils" xvfb-run xdotool xwd import convert compare sha256sum
 [ -x "$program" ] || fail "no program at $program"
 [ -x "$casegen" ] || fail "no case generator at $casegen"
 
@@ -112,6 +115,77 @@ pane_bone_pixels() {
     awk -F'[(),]+' 'NR > 1 { r = $3; g = $4; b = $5; if (r > 100 && r > g && g > b && r - b > 20) n++ } END { print n + 0 }'
 }
 
+# window_geometry <window id>: sets X, Y, WIDTH and HEIGHT.
+window_geometry() {
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+}
+
+# grab_for_a_second <start>: screenshots (xwd, which grabs at once; the
+# slow conversion comes later) one after the other into $work/grab-N.xwd,
+# each started less than 1 s after <start> ($EPOCHREALTIME of the action).
+grab_for_a_second() {
+  local i=0
+  rm -f "$work"/grab-*.xwd
+  while awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { exit !(b - a < 1.0) }'; do
+    xwd -root -silent >"$work/grab-$i.xwd" || return 1
+    i=$((i + 1))
+  done
+}
+
+# count_pixels <file> <dark|black> <w> <h> <x> <y>: pixels in that area of a
+# screenshot that are darker than the toolkit's light background (text,
+# frames), or pure black (the bare root window, where nothing has painted).
+count_pixels() {
+  local test='$3 < 110'
+  [ "$2" = black ] && test='$3 + $4 + $5 == 0'
+  local colours=(-colorspace Gray)
+  [ "$2" = black ] && colours=()
+  convert "$1" -crop "${3}x${4}+${5}+${6}" +repage "${colours[@]}" -depth 8 txt:- |
+    awk -F'[(),]+' "NR > 1 && $test { n++ } END { print n + 0 }"
+}
+
+# some_grab <dark|black> <w> <h> <x> <y> <at least> <at most>: true when one
+# of the grabs has a count within the bounds; the last grab looked at is
+# kept as $work/shot.png.
+some_grab() {
+  local f n
+  for f in "$work"/grab-*.xwd; do
+    [ -f "$f" ] || continue
+    n=$(count_pixels "$f" "$1" "$2" "$3" "$4" "$5")
+    [ "$n" -ge "$6" ] && [ "$n" -le "$7" ] && return 0
+    convert "$f" "$work/shot.png"
+  done
+  return 1
+}
+
+# cpu_ticks: the program's user and system time so far, in clock ticks.
+cpu_ticks() {
+  awk '{ print $14 + $15 }' "/proc/$pid/stat"
+}
+
+# differing_grab <base file> <w> <h> <x> <y> <at least> <at most>: true when
+# one of the grabs differs from the base screenshot in that area by a number
+# of pixels within the bounds; the last grab looked at is kept as
+# $work/shot.png.
+differing_grab() {
+  local f n
+  convert "$1" -crop "${2}x${3}+${4}+${5}" +repage "$work/base-area.png"
+  for f in "$work"/grab-*.xwd; do
+    [ -f "$f" ] || continue
+    convert "$f" -crop "${2}x${3}+${4}+${5}" +repage "$work/grab-area.png"
+    n=$(compare -metric AE "$work/base-area.png" "$work/grab-area.png" null: 2>&1 >/dev/null | cut -d' ' -f1) || true
+    n=${n%.*}
+    [ "${n:-0}" -ge "$6" ] && [ "${n:-0}" -le "$7" ] && return 0
+    convert "$f" "$work/shot.png"
+  done
+  return 1
+}
+
+keep_shot() {
+  cp "$work/shot.png" "${TMPDIR:-/tmp}/trelvan-case-smoke-failed.png" 2>/dev/null || true
+  die "$1 (screenshot kept in ${TMPDIR:-/tmp}/trelvan-case-smoke-failed.png)"
+}
+
 before=$(sha256sum <"$raw")
 
 start_program "$tree/bin/trelvan" "$raw"
@@ -172,9 +246,46 @@ done
 xdotool mouseup 1
 changed_after "$work/before.png" "a left drag"
 
+# The open File menu covers the top of the control panel below the menu bar:
+# that area must change within a second, and be back as it was within a
+# second of closing the menu.
+window_geometry "$frame"
+menu_area=(300 110 "$X" $((Y + 30)))
+xdotool mousemove "$((X + WIDTH / 2))" "$((Y + HEIGHT - 20))"
+sleep 1
+xwd -root -silent >"$work/menu-base.xwd" || die "xwd failed"
+xdotool windowfocus --sync "$frame" 2>/dev/null || true
+xdotool key --clearmodifiers alt+f
+grab_for_a_second "$EPOCHREALTIME" || die "xwd failed"
+differing_grab "$work/menu-base.xwd" "${menu_area[@]}" 500 100000000 || keep_shot "the File menu was not painted within 1 s"
+xdotool key --clearmodifiers Escape
+grab_for_a_second "$EPOCHREALTIME" || die "xwd failed"
+differing_grab "$work/menu-base.xwd" "${menu_area[@]}" 0 50 || keep_shot "the closed File menu stayed on screen for more than 1 s"
+
+# Shrink the window, then enlarge it: the area it gains must not stay black.
+xdotool windowsize "$frame" 900 650
+sleep 1
+start=$EPOCHREALTIME
+xdotool windowsize "$frame" 1270 1000
+grab_for_a_second "$start" || die "xwd failed"
+window_geometry "$frame"
+[ "$WIDTH" -ge 1200 ] && [ "$HEIGHT" -ge 950 ] || die "the window did not grow (${WIDTH}x${HEIGHT})"
+new_area=($((WIDTH - 900 - 10)) $((HEIGHT - 650 - 10)) $((X + 900 + 5)) $((Y + 650 + 5)))
+some_grab black "${new_area[@]}" 0 0 || keep_shot "the area gained by enlarging the window was not painted within 1 s"
+
+# Nothing changes for 3 s: the program must stay nearly idle.
+sleep 1
+t0=$(cpu_ticks)
+sleep 3
+t1=$(cpu_ticks)
+hz=$(getconf CLK_TCK)
+# Under 10 % of one core over 3 s.
+[ $((t1 - t0)) -lt $((hz * 3 / 10)) ] ||
+  die "the idle program used $((t1 - t0)) clock ticks of $((hz * 3)) in 3 s (limit $((hz * 3 / 10)))"
+
 exit_through_menu "$frame"
 if pgrep -f -- "$tree/bin/trelvan" >/dev/null; then
   die "a program process is left over"
 fi
 [ "$(sha256sum <"$raw")" = "$before" ] || die "man.raw changed"
-echo "PASS: opened the tiny case, drew the mandible ($bone bone-coloured samples) and the fibula ($fibula), picked, zoomed and turned it, ignored Ctrl+S, exited cleanly"
+echo "PASS: opened the tiny case, drew the mandible ($bone bone-coloured samples) and the fibula ($fibula), picked, zoomed and turned it, ignored Ctrl+S, painted the File menu and the enlarged window at once, idled at $((t1 - t0)) clock ticks in 3 s, exited cleanly"

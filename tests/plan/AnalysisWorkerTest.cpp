@@ -75,7 +75,9 @@ TEST(AnalysisWorker, StartStopProtocol) {
   WaitForTurns(hooks, 3);
   for (int i = 0; i < 20; ++i) {
     std::lock_guard<AnalysisMutex> lock(doc->m_analysisLock);
-    EXPECT_GE(doc->m_analyzer.m_searchStep, 0);
+    const int step = doc->m_analyzer.m_searchStep;
+    std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(doc->m_analyzer.m_searchStep, step) << "the worker stepped while the lock was held";
   }
   doc->StopAnalysisWorker();
   EXPECT_FALSE(doc->m_pWorkerThread);
@@ -96,15 +98,14 @@ TEST(AnalysisWorker, StartStopProtocol) {
 }
 
 // Without installed hooks the stand-in worker waits without work and stops
-// promptly.
-TEST(AnalysisWorker, StandInStopsPromptly) {
+// (how promptly is measured by bench/worker_stop).
+TEST(AnalysisWorker, StandInStops) {
   auto doc = std::make_unique<CRZBasicFrameworkDoc>();
   doc->StartAnalysisWorker();
   std::this_thread::sleep_for(5ms);
-  const auto t0 = std::chrono::steady_clock::now();
   doc->StopAnalysisWorker();
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 500ms);
   EXPECT_FALSE(doc->m_pWorkerThread);
+  EXPECT_FALSE(doc->m_bWorkerRun.load());
 }
 
 // Closing with a case: the worker is stopped before the profile is saved,

@@ -136,7 +136,9 @@ TEST(Document, SetViewOrientation) {
   EXPECT_TRUE(doc->SetViewOrientation({1, 0, 0}, {0, 1, 0}, {0, 0, 1}));
   EXPECT_EQ(doc->m_viewOrientation, Matrix4x4());
 
+  const uint64_t changes = doc->ViewChangeCount();
   EXPECT_TRUE(doc->SetViewOrientation({0, 2, 0}, {-1, 0, 0}, {0, 0, 3}));
+  EXPECT_GT(doc->ViewChangeCount(), changes) << "the views must draw the new orientation";
   const float turned[16] = {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(doc->m_viewOrientation.m_val[i], turned[i]) << i;
 

@@ -11,6 +11,7 @@
 #include "CommaLocale.h"
 #include "FakeUserInterface.h"
 #include "RecordingCaseGraphics.h"
+#include "TestFiles.h"
 #include "TinyCaseDocument.h"
 #include "TinyCaseTree.h"
 #include "plan/CRZBasicFrameworkDoc.h"
@@ -201,39 +202,66 @@ TEST_F(LoadedTinyCase, SecondLoadIsRefused) {
 
 // Each broken input fails the load and leaves the document as constructed,
 // the title unset and the case folder untouched, also when the document is
-// destroyed afterwards.
+// destroyed afterwards. The failure names the file and what is wrong with it.
 TEST(DocumentLoad, BrokenInputsFailCleanly) {
+  enum Kind { Remove, Shorten, Lengthen, FirstLineOnly, Folder, Fifo };
   struct Break {
     const char* what;
     const char* file; // relative to the tree root
-    int sizeChange;   // 0: remove the file, kFifo: a FIFO in its place
+    Kind kind;
+    const char* problem; // after the tree root when it starts with '/'
   };
-  // Opening a FIFO for reading would wait for a writer for ever.
-  constexpr int kFifo = 1000;
+  // Opening a FIFO for reading would wait for a writer for ever: it is
+  // refused at once.
   const Break breaks[] = {
-      {"missing mandible header", "case/man.raw.txt", 0},
-      {"short mandible voxels", "case/man.raw", -1},
-      {"missing mandible table", "object.lut", 0},
-      {"missing fibula header", "case/fib.raw.txt", 0},
-      {"long fibula voxels", "case/fib.raw", +1},
-      {"missing fibula table", "fib.lut", 0},
-      {"FIFO as mandible header", "case/man.raw.txt", kFifo},
-      {"FIFO as fibula voxels", "case/fib.raw", kFifo},
-      {"FIFO as fibula table", "fib.lut", kFifo},
+      {"missing mandible header", "case/man.raw.txt", Remove, "man.raw.txt: the file is missing"},
+      {"header without its voxel size line", "case/man.raw.txt", FirstLineOnly,
+       "man.raw.txt: the voxel size line is missing"},
+      {"short mandible voxels", "case/man.raw", Shorten,
+       "man.raw is 262,143 bytes; its header (64 x 64 x 32 voxels) needs 262,144"},
+      {"a folder named as the mandible voxels", "case/man.raw", Folder, "man.raw: not a regular file"},
+      {"missing mandible table", "object.lut", Remove, "/object.lut: the file is missing"},
+      {"missing fibula header", "case/fib.raw.txt", Remove, "fib.raw.txt: the file is missing"},
+      {"long fibula voxels", "case/fib.raw", Lengthen,
+       "fib.raw is 262,145 bytes; its header (32 x 32 x 128 voxels) needs 262,144"},
+      {"missing fibula table", "fib.lut", Remove, "/fib.lut: the file is missing"},
+      {"FIFO as mandible header", "case/man.raw.txt", Fifo, "man.raw.txt: not a regular file"},
+      {"FIFO as fibula voxels", "case/fib.raw", Fifo, "fib.raw: not a regular file"},
+      {"FIFO as fibula table", "fib.lut", Fifo, "/fib.lut: not a regular file"},
   };
   for (const Break& b : breaks) {
     SCOPED_TRACE(b.what);
     TinyCaseTree tree;
     const std::string file = tree.Root() + b.file;
-    if (b.sizeChange == 0 || b.sizeChange == kFifo) fs::remove(file);
-    if (b.sizeChange == kFifo)
+    switch (b.kind) {
+    case Remove:
+      fs::remove(file);
+      break;
+    case Shorten:
+    case Lengthen:
+      fs::resize_file(file, fs::file_size(file) + (b.kind == Shorten ? -1 : 1));
+      break;
+    case FirstLineOnly: {
+      const std::string text = ReadText(file);
+      WriteText(file, text.substr(0, text.find('\n') + 1));
+      break;
+    }
+    case Folder:
+      fs::remove(file);
+      fs::create_directory(file);
+      break;
+    case Fifo:
+      fs::remove(file);
       ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
-    else if (b.sizeChange != 0)
-      fs::resize_file(file, fs::file_size(file) + b.sizeChange);
+      break;
+    }
     const std::vector<std::string> before = tree.CaseFiles();
     FakeUserInterface ui;
     auto doc = std::make_unique<CRZBasicFrameworkDoc>();
     EXPECT_FALSE(doc->LoadCase(tree.RawPath(), false));
+    const std::string problem = b.problem[0] == '/' ? tree.Root() + (b.problem + 1) : b.problem;
+    EXPECT_EQ(doc->LoadProblem(), problem);
+    EXPECT_EQ(doc->LoadFailedMessage(), "Read file failed\n" + problem);
     ExpectNoCase(*doc);
     doc.reset();
     EXPECT_TRUE(ui.titles.empty());
@@ -242,7 +270,8 @@ TEST(DocumentLoad, BrokenInputsFailCleanly) {
   }
 }
 
-// A failed attempt leaves nothing that stops the next one.
+// A failed attempt leaves nothing that stops the next one. Each attempt shows
+// the busy state naming the case folder while it runs.
 TEST(DocumentLoad, RetryAfterFailure) {
   TinyCaseTree tree;
   FakeUserInterface ui;
@@ -254,6 +283,8 @@ TEST(DocumentLoad, RetryAfterFailure) {
   EXPECT_TRUE(doc->LoadCase(tree.RawPath(), false));
   EXPECT_TRUE(doc->IsCaseLoaded());
   EXPECT_EQ(ui.titles, std::vector<std::string>{kTitle + "profile"});
+  const std::string busy = "begin Loading the case in " + tree.CaseFolder() + " ...";
+  EXPECT_EQ(ui.busy, (std::vector<std::string>{busy, "end", busy, "end"}));
 }
 
 // A profile opened from its case folder names the profile and the title;
@@ -266,7 +297,7 @@ TEST(DocumentLoad, OpenSavedProfile) {
     ui.fileReplies.push_back(tree.Root() + "plan2.ini"); // beside the case, not in it
     doc->OnOpenProfile();
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0], "Read file failed");
+    EXPECT_EQ(ui.messages[0], "Read file failed\nman.raw.txt: the file is missing");
     ExpectNoCase(*doc);
 
     ui.fileReplies.push_back(tree.CaseFolder() + "plan2.ini");
@@ -294,7 +325,7 @@ TEST(DocumentLoad, OpenRawDataCommand) {
   EXPECT_EQ(ui.fileDialogs[0], "man.raw Trelvan Image File |man.raw||");
   ui.fileReplies.push_back(tree.Root() + "nowhere/man.raw");
   doc->OnOpenMandibleRawData();
-  EXPECT_EQ(ui.messages, std::vector<std::string>{"Read file failed"});
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"Read file failed\nman.raw.txt: the file is missing"});
   ExpectNoCase(*doc);
 }
 

@@ -128,12 +128,15 @@ TEST_F(TinyPlan, TwoSegmentArrangement) {
 // The placement puts each end cut exactly one segment length from its start
 // cut, maps each segment's mandible joints onto its fibula cut points with
 // M * Minv = I, moves the segment models so that M takes them back to their
-// rest place on the fibula, requests a refresh and starts the worker.
+// rest place on the fibula, requests a refresh, marks the views changed and
+// starts the worker.
 TEST_F(TinyPlan, PlacementMapsJointsOntoCuts) {
   ASSERT_TRUE(Arrange({{0, 0, 0}, {0.1f, 0, 0}, {0.2f, 0, 0}}));
   CRZBasicFrameworkDoc& d = Doc();
   d.m_bErrorRefreshPending = false;
+  const uint64_t changes = d.ViewChangeCount();
   ASSERT_TRUE(Update());
+  EXPECT_GT(d.ViewChangeCount(), changes);
   const int s0 = First() + kOffsetSlices, s1 = s0 + 13 + kGapSlices;
   EXPECT_EQ(d.m_cutPoints[0], Centre(s0));
   ExpectNear(d.m_cutPoints[1], Centre(s0) + Vector3f(0, 0, 0.1f), 1e-6f);

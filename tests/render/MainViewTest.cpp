@@ -260,8 +260,11 @@ TEST_F(MainView, RefreshRequestIsWithdrawnOneSecondAfterTheLastEdit) {
     g_fakeCounter = c.now;
     s_doc->m_lastPassStartTime = c.passStart;
     s_doc->m_bErrorRefreshPending = true;
+    const uint64_t changes = s_doc->ViewChangeCount();
     s_view->RenderScene();
     EXPECT_EQ(s_doc->m_bErrorRefreshPending.load(), c.pending) << c.now << " " << c.passStart;
+    // The withdrawal changes the picture: the views draw once more.
+    EXPECT_EQ(s_doc->ViewChangeCount() > changes, !c.pending) << c.now << " " << c.passStart;
   }
   s_doc->m_lastPassStartTime = 0;
   s_doc->m_bErrorRefreshPending = false;
@@ -323,10 +326,13 @@ TEST_F(MainView, ArrangedSegmentsShowTheShapeErrorAfterAPass) {
     d.m_maxErrorThreshold = 5.0f;
   }
   ASSERT_TRUE(d.m_bErrorVolumeChanged.load());
+  // The pass also brings the shape-error table: compare with the error
+  // display off after the pass, so that only the colouring differs.
+  const std::vector<uint8_t> plainAfter = frame(false);
   const std::vector<uint8_t> coloured = frame(true);
   int green = 0, changed = 0;
   for (size_t i = 0; i + 3 < coloured.size(); i += 4) {
-    if (std::memcmp(&coloured[i], &plain[i], 3) == 0) continue;
+    if (std::memcmp(&coloured[i], &plainAfter[i], 3) == 0) continue;
     ++changed;
     green += coloured[i + 1] > coloured[i] && coloured[i + 1] > coloured[i + 2];
   }

@@ -97,6 +97,7 @@ TEST_F(VolumePass, SliceVariantsGiveThePixelsOfTheWholeProgram) {
   EnableSliceProgramVariants(false);
   const std::vector<uint8_t> whole = RenderPass(*m_views.main);
   EnableSliceProgramVariants(true);
+  ExpectSphere(whole); // two empty pictures would agree too
   int differing = 0;
   for (size_t i = 0; i < whole.size(); ++i)
     if (whole[i] != variants[i]) ++differing;
@@ -127,6 +128,7 @@ TEST_F(VolumePass, VertexArraysGiveThePixelsOfImmediateMode) {
   }
   glDisable(GL_BLEND);
   const std::vector<uint8_t> immediate = m_views.main->ReadRGBA();
+  ExpectSphere(arrays); // two empty pictures would agree too
   int differing = 0;
   for (size_t i = 0; i < arrays.size(); ++i)
     if (arrays[i] != immediate[i]) ++differing;

@@ -1,0 +1,69 @@
+// The views' ticks wait for the idle loop, keep about one period between
+// them whatever the loop was busy with, fall on the same grid for every
+// pane, and wait for the toolkit to finish a resize.
+#include "app/TickSchedule.h"
+
+#include <gtest/gtest.h>
+
+TEST(TickSchedule, TicksComeFromTheIdleLoopOnePeriodApart) {
+  TickSchedule t;
+  EXPECT_FALSE(t.TakeTick(0));
+  EXPECT_EQ(t.WaitMs(0), -1); // stopped: nothing to wake for
+  t.Start(30, 990);
+  EXPECT_EQ(t.WaitMs(990), 30);
+  EXPECT_FALSE(t.TakeTick(1019));
+  EXPECT_EQ(t.WaitMs(1019), 1);
+  EXPECT_TRUE(t.TakeTick(1020));
+  EXPECT_FALSE(t.TakeTick(1020)); // one tick per period
+  EXPECT_EQ(t.WaitMs(1020), 30);
+  EXPECT_TRUE(t.TakeTick(1055)); // a little late: the next keeps its place
+  EXPECT_EQ(t.WaitMs(1055), 25);
+}
+
+TEST(TickSchedule, PanesStartedApartFallDueTogether) {
+  TickSchedule a, b;
+  a.Start(30, 3);
+  b.Start(30, 17);
+  EXPECT_TRUE(a.TakeTick(30));
+  EXPECT_FALSE(b.TakeTick(30));
+  // From now on both are due at the same moments: one wake-up for both.
+  EXPECT_EQ(a.WaitMs(31), 29);
+  EXPECT_EQ(b.WaitMs(31), 29);
+}
+
+TEST(TickSchedule, ABusyLoopGetsOneLateTickAndThenAFullPeriod) {
+  TickSchedule t;
+  t.Start(30, 0);
+  // A 500 ms frame (or a menu being painted) kept the loop busy: the ticks
+  // missed meanwhile are not made up in a burst that would starve it again.
+  EXPECT_TRUE(t.TakeTick(530));
+  EXPECT_FALSE(t.TakeTick(531));
+  EXPECT_FALSE(t.TakeTick(559));
+  EXPECT_TRUE(t.TakeTick(570));
+}
+
+TEST(TickSchedule, StopAndRestart) {
+  TickSchedule t;
+  t.Start(30, 0);
+  t.Stop();
+  EXPECT_FALSE(t.IsRunning());
+  EXPECT_FALSE(t.TakeTick(100));
+  t.Start(30, 100);
+  EXPECT_FALSE(t.TakeTick(110));
+  EXPECT_TRUE(t.TakeTick(120));
+}
+
+TEST(TickSchedule, TicksWaitUntilTheToolkitHasBeenQuietForAPeriod) {
+  TickSchedule t;
+  t.NoteToolkitActivity(0); // stopped: nothing to hold back
+  t.Start(30, 0);
+  // A resize lays out and paints over several toolkit frames.
+  for (int64_t at : {20, 36, 52}) t.NoteToolkitActivity(at);
+  EXPECT_FALSE(t.TakeTick(60));
+  EXPECT_EQ(t.WaitMs(60), 22);
+  EXPECT_TRUE(t.TakeTick(82));
+  // Activity long before the next tick is due changes nothing.
+  t.NoteToolkitActivity(83);
+  EXPECT_FALSE(t.TakeTick(113));
+  EXPECT_TRUE(t.TakeTick(120));
+}
