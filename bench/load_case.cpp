@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "DemoCase.h"
+#include "MinStatistic.h"
 #include "PeakRss.h"
 #include "plan/CRZBasicFrameworkDoc.h"
 
@@ -35,7 +36,7 @@ void BM_LoadDemoCase(benchmark::State& state) {
   }
   state.counters["peak_rss_MB"] = PeakRssBytes() / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_LoadDemoCase)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_LoadDemoCase)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->ComputeStatistics("min", MinOf);
 
 } // namespace
 

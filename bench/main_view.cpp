@@ -19,6 +19,7 @@
 #include <string>
 
 #include "DemoCase.h"
+#include "MinStatistic.h"
 #include "plan/CRZBasicFrameworkDoc.h"
 #include "platform/UserInterface.h"
 #include "render/GLCaseGraphics.h"
@@ -114,7 +115,12 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_StartToFirstFrame)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_StartToFirstFrame)
+    ->Arg(256)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->ComputeStatistics("min", MinOf);
 
 // range(0): slice count; range(1): 1 while a mouse button is held (the
 // count is then the HS value).
@@ -139,7 +145,8 @@ BENCHMARK(BM_MainViewFrame)
     ->Args({1024, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->MinTime(2.0);
+    ->MinTime(2.0)
+    ->ComputeStatistics("min", MinOf);
 
 } // namespace
 

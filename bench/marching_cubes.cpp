@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "BenchFields.h"
+#include "MinStatistic.h"
 #include "core/Parallel.h"
 
 namespace {
@@ -51,10 +52,6 @@ void BM_NoisyShell(benchmark::State& state) { Run(state, Shell(), false); }
 void BM_NoisyShellFresh(benchmark::State& state) { Run(state, Shell(), true); }
 void BM_Bone(benchmark::State& state) { Run(state, Bone(), false); }
 void BM_BoneFresh(benchmark::State& state) { Run(state, Bone(), true); }
-
-// The fastest of the repetitions: the machine is shared, and the minimum is
-// the figure least disturbed by other work.
-double MinOf(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 } // namespace
 

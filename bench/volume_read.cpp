@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "MinStatistic.h"
 #include "PeakRss.h"
 #include "core/CTVolume.h"
 
@@ -69,7 +70,11 @@ void BM_ReadRawAndResample(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kVoxels);
   ReportMemory(state);
 }
-BENCHMARK(BM_ReadRawAndResample)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ReadRawAndResample)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0)
+    ->ComputeStatistics("min", MinOf);
 
 void BM_ResampleOnly(benchmark::State& state) {
   std::vector<short> src(static_cast<size_t>(kVoxels));
@@ -81,7 +86,7 @@ void BM_ResampleOnly(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * int64_t{256} * 256 * 256);
 }
-BENCHMARK(BM_ResampleOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ResampleOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->ComputeStatistics("min", MinOf);
 
 } // namespace
 
