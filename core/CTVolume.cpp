@@ -132,9 +132,9 @@ bool CTVolume::SetDimensions(int nx, int ny, int nz, float sx, float sy, float s
     if (!std::isfinite(s) || s <= 0.0f) return false;
   for (float e : {static_cast<float>(nx) * sx, static_cast<float>(ny) * sy, static_cast<float>(nz) * sz})
     if (!std::isfinite(e)) return false;
-  // Allocated without initialising: the pages are only touched by the reader
-  // that fills them, so a header followed by a raw read costs one block.
-  auto block = std::make_unique_for_overwrite<short[]>(static_cast<size_t>(int64_t{nx} * ny * nz));
+  // The pages of a large block are only touched by the reader that fills
+  // them, so a header followed by a raw read costs one block.
+  auto block = MakeLargeArray<short>(static_cast<size_t>(int64_t{nx} * ny * nz));
   SetExtents(nx, ny, nz, sx, sy, sz);
   m_pVoxels = std::move(block);
   return true;
@@ -185,7 +185,7 @@ bool CTVolume::ReadRaw(const std::string& path, int slot) {
   if (::fstat(::fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   if (static_cast<int64_t>(st.st_size) != count * 2) return false;
 
-  auto block = std::make_unique_for_overwrite<short[]>(static_cast<size_t>(count));
+  auto block = MakeLargeArray<short>(static_cast<size_t>(count));
   // Read in pieces over all cores: copying out of the page cache and the
   // first touch of the new block's pages both go faster in parallel.
   const int fd = ::fileno(file.get());
@@ -310,13 +310,13 @@ void CTVolume::MakeVolumeTexture(int slot) {
   if (!m_pVoxels || m_nx < 1 || m_ny < 1 || m_nz < 1) return;
   constexpr int S = VOLUME_TEXTURE_SIZE;
   constexpr int64_t kTexels = int64_t{S} * S * S;
-  auto grid = std::make_unique_for_overwrite<short[]>(static_cast<size_t>(kTexels));
+  auto grid = MakeLargeArray<short>(static_cast<size_t>(kTexels));
   Resample(m_nx, m_ny, m_nz, m_pVoxels.get(), S, S, S, grid.get());
   SetExtents(S, S, S, m_physExtent.x / S, m_physExtent.y / S, m_physExtent.z / S);
   m_pVoxels = std::move(grid); // the voxels of the file are released here
 
   if (!m_pGraphics || !ValidSlot(slot)) return;
-  std::vector<uint16_t> texels(static_cast<size_t>(kTexels));
+  const auto texels = MakeLargeArray<uint16_t>(static_cast<size_t>(kTexels));
   const short* v = m_pVoxels.get();
   const int low = m_lutLow;
   ParallelFor(
@@ -325,7 +325,7 @@ void CTVolume::MakeVolumeTexture(int slot) {
         for (int64_t i = lo; i < hi; ++i) texels[static_cast<size_t>(i)] = static_cast<uint16_t>(v[i] - low);
       },
       int64_t{1} << 16);
-  m_pGraphics->UploadIntensity(slot, texels.data());
+  m_pGraphics->UploadIntensity(slot, texels.get());
 }
 
 void CTVolume::MakeLutTexture(int slot) {
