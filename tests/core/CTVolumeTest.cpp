@@ -191,6 +191,46 @@ TEST(CTVolume, RawFileOfTheWrongSizeIsRefused) {
   EXPECT_EQ(v.Voxel(255, 255, 255), 130);
 }
 
+// The texture grid read from a file equals the resampling of the file's
+// voxels in memory, whether the reader streams the file plane by plane (many
+// planes) or reads it whole (few large planes), on any thread count.
+TEST(CTVolume, ReadRawGivesTheResampledFileForAnyShapeAndThreadCount) {
+  TempDir dir;
+  const std::string header = dir.Path() + "/h.txt", raw = dir.Path() + "/v.raw";
+  struct Shape {
+    int nx, ny, nz;
+  };
+  const Shape shapes[] = {{37, 23, 300}, {64, 50, 100}, {700, 600, 1}};
+  std::mt19937 rng(9);
+  std::uniform_int_distribution<int> dist(-32768, 32767);
+  for (const Shape& sh : shapes) {
+    std::vector<short> src(static_cast<size_t>(sh.nx) * sh.ny * sh.nz);
+    for (short& v : src) v = static_cast<short>(dist(rng));
+    WriteShorts(raw, src);
+    WriteText(header, "A B " + std::to_string(sh.nx) + " C " + std::to_string(sh.ny) + " D " + std::to_string(sh.nz) +
+                          " E\nF G 1 H I 1 J K 1 L\n");
+    std::vector<short> expected(size_t{256} * 256 * 256);
+    ASSERT_TRUE(CTVolume::Resample(sh.nx, sh.ny, sh.nz, src.data(), 256, 256, 256, expected.data()));
+    for (int threads : {1, 5}) {
+      SetParallelThreadCount(threads);
+      RecordingVolumeGraphics g;
+      CTVolume v;
+      v.SetGraphics(&g);
+      ASSERT_TRUE(v.ReadHeader(header));
+      ASSERT_TRUE(v.ReadRaw(raw, VOLUME_MANDIBLE)) << sh.nz << " " << threads;
+      ASSERT_EQ(v.VoxelCount(), int64_t{256} * 256 * 256);
+      EXPECT_EQ(std::memcmp(v.m_pVoxels.get(), expected.data(), expected.size() * sizeof(short)), 0)
+          << sh.nz << " " << threads;
+      ASSERT_EQ(g.intensity.size(), 1u);
+      size_t texelMismatches = 0;
+      for (size_t i = 0; i < expected.size(); ++i)
+        texelMismatches += g.intensity[0].words[i] != static_cast<uint16_t>(expected[i] + 1024) ? 1 : 0;
+      EXPECT_EQ(texelMismatches, 0u) << sh.nz << " " << threads;
+    }
+    SetParallelThreadCount(0);
+  }
+}
+
 TEST(CTVolume, ResampleBlendsRoundsAndClamps) {
   short out[8];
   // Half-way samples round away from zero; the last ones meet the clamped
