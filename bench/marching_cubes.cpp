@@ -9,6 +9,7 @@
 
 #include "BenchFields.h"
 #include "MinStatistic.h"
+#include "ProcessCpu.h"
 #include "core/Parallel.h"
 
 namespace {
@@ -33,6 +34,7 @@ SurfaceMesh& Bone() {
 
 void Run(benchmark::State& state, SurfaceMesh& mesh, bool fresh) {
   SetParallelThreadCount(static_cast<int>(state.range(0)));
+  double cpu = 0.0;
   for (auto _ : state) {
     if (fresh) {
       state.PauseTiming();
@@ -40,9 +42,12 @@ void Run(benchmark::State& state, SurfaceMesh& mesh, bool fresh) {
       std::vector<MeshTriangle>().swap(mesh.m_triangles);
       state.ResumeTiming();
     }
+    const double cpu0 = ProcessCpuSeconds();
     mesh.MarchingCubes();
+    cpu += ProcessCpuSeconds() - cpu0;
     benchmark::DoNotOptimize(mesh.m_nTriangle);
   }
+  state.counters["all_threads_cpu_ms"] = benchmark::Counter(cpu * 1e3, benchmark::Counter::kAvgIterations);
   state.counters["triangles"] = mesh.m_nTriangle;
   state.counters["vertices"] = mesh.m_nVertex;
   SetParallelThreadCount(0);

@@ -11,6 +11,7 @@
 
 #include "MinStatistic.h"
 #include "PeakRss.h"
+#include "ProcessCpu.h"
 #include "core/CTVolume.h"
 
 namespace {
@@ -59,6 +60,7 @@ void ReportMemory(benchmark::State& state) {
 
 void BM_ReadRawAndResample(benchmark::State& state) {
   const VolumeFiles& f = Files();
+  const double cpu0 = ProcessCpuSeconds();
   for (auto _ : state) {
     CTVolume v;
     if (!v.ReadHeader(f.header) || !v.ReadRaw(f.raw, VOLUME_MANDIBLE)) {
@@ -67,6 +69,8 @@ void BM_ReadRawAndResample(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(v.m_pVoxels.get());
   }
+  state.counters["all_threads_cpu_ms"] =
+      benchmark::Counter((ProcessCpuSeconds() - cpu0) * 1e3, benchmark::Counter::kAvgIterations);
   state.SetItemsProcessed(state.iterations() * kVoxels);
   ReportMemory(state);
 }
