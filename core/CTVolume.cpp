@@ -91,6 +91,20 @@ inline uint8_t GradientByte(int d) {
   return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
+// d[x] = plus[x] - minus[x] along a row of the texture grid, a missing row
+// (null) reading the border value.
+void CentralDifferences(const short* plus, const short* minus, int border, int* d) {
+  constexpr int S = VOLUME_TEXTURE_SIZE;
+  if (plus && minus)
+    for (int x = 0; x < S; ++x) d[x] = plus[x] - minus[x];
+  else if (plus)
+    for (int x = 0; x < S; ++x) d[x] = plus[x] - border;
+  else if (minus)
+    for (int x = 0; x < S; ++x) d[x] = border - minus[x];
+  else
+    for (int x = 0; x < S; ++x) d[x] = 0;
+}
+
 // Per-axis source indices and weights of the resampling.
 struct ResampleAxis {
   std::vector<int> i0, i1;
@@ -455,22 +469,23 @@ bool CTVolume::MakeGradientTexture(int slot) {
   const int border = m_lutLow;
   uint8_t* out = rgba.Bytes();
   ParallelFor(0, S, [&](int64_t zlo, int64_t zhi) {
+    // The three differences of a row, each in a loop of its own without
+    // branches (neighbours beyond the border read the border value).
+    int dx[S], dy[S], dz[S];
     for (int z = static_cast<int>(zlo); z < zhi; ++z) {
       for (int y = 0; y < S; ++y) {
         const int64_t row = (int64_t{z} * S + y) * S;
         const short* r = v + row;
-        const short* ym = y > 0 ? r - S : nullptr;
-        const short* yp = y < S - 1 ? r + S : nullptr;
-        const short* zm = z > 0 ? r - int64_t{S} * S : nullptr;
-        const short* zp = z < S - 1 ? r + int64_t{S} * S : nullptr;
+        dx[0] = r[1] - border;
+        for (int x = 1; x < S - 1; ++x) dx[x] = r[x + 1] - r[x - 1];
+        dx[S - 1] = border - r[S - 2];
+        CentralDifferences(y < S - 1 ? r + S : nullptr, y > 0 ? r - S : nullptr, border, dy);
+        CentralDifferences(z < S - 1 ? r + int64_t{S} * S : nullptr, z > 0 ? r - int64_t{S} * S : nullptr, border, dz);
         uint8_t* o = out + row * 4;
         for (int x = 0; x < S; ++x) {
-          const int dx = (x < S - 1 ? r[x + 1] : border) - (x > 0 ? r[x - 1] : border);
-          const int dy = (yp ? yp[x] : border) - (ym ? ym[x] : border);
-          const int dz = (zp ? zp[x] : border) - (zm ? zm[x] : border);
-          o[x * 4 + 0] = GradientByte(dx);
-          o[x * 4 + 1] = GradientByte(dy);
-          o[x * 4 + 2] = GradientByte(dz);
+          o[x * 4 + 0] = GradientByte(dx[x]);
+          o[x * 4 + 1] = GradientByte(dy[x]);
+          o[x * 4 + 2] = GradientByte(dz[x]);
           o[x * 4 + 3] = 255;
         }
       }

@@ -1,5 +1,6 @@
 #include "core/CTVolume.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -461,6 +462,37 @@ TEST(CTVolume, GradientByteRule) {
   ASSERT_EQ(g.gradient.size(), 1u);
   for (size_t m = 0; m < std::size(d); ++m)
     EXPECT_EQ(g.gradient[0].bytes[(2 + 3 * m) * 4], expected[m]) << "d = " << d[m];
+}
+
+// Every gradient texel of a random grid (extreme values included) against
+// the rule worked out voxel by voxel.
+TEST(CTVolume, GradientOfARandomGridTexelByTexel) {
+  RecordingVolumeGraphics g;
+  CTVolume v;
+  v.SetGraphics(&g);
+  MakeCube(v, 256, 0);
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int> dist(-32768, 32767);
+  for (int64_t i = 0; i < v.VoxelCount(); ++i) v.m_pVoxels[i] = static_cast<short>(i % 7 == 0 ? dist(rng) : i % 300);
+  ASSERT_TRUE(v.MakeGradientTexture(VOLUME_MANDIBLE));
+  ASSERT_EQ(g.gradient.size(), 1u);
+  const int border = v.m_lutLow;
+  auto at = [&](int i, int j, int k) {
+    return i < 0 || j < 0 || k < 0 || i > 255 || j > 255 || k > 255 ? border : int{v.Voxel(i, j, k)};
+  };
+  auto byte = [](int d) { return std::clamp((d + 255) / 2, 0, 255); };
+  size_t mismatches = 0;
+  for (int k = 0; k < 256; ++k)
+    for (int j = 0; j < 256; ++j)
+      for (int i = 0; i < 256; ++i) {
+        const uint8_t* t = &g.gradient[0].bytes[((size_t(k) * 256 + size_t(j)) * 256 + size_t(i)) * 4];
+        mismatches += t[0] != byte(at(i + 1, j, k) - at(i - 1, j, k)) ||
+                              t[1] != byte(at(i, j + 1, k) - at(i, j - 1, k)) ||
+                              t[2] != byte(at(i, j, k + 1) - at(i, j, k - 1)) || t[3] != 255
+                          ? 1
+                          : 0;
+      }
+  EXPECT_EQ(mismatches, 0u);
 }
 
 TEST(CTVolume, LutTextureAndForwardedUploads) {
