@@ -22,6 +22,7 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <vector>
 
 // Blocks from this size on are mapped from the system.
 constexpr size_t LARGE_BLOCK_MIN_BYTES = size_t{1} << 21;
@@ -58,4 +59,17 @@ template <class T> LargeArray<T> MakeLargeArray(size_t n) {
   void* block = AllocateLargeBlock(bytes);
   if (!block) throw std::bad_alloc();
   return LargeArray<T>(static_cast<T*>(block), LargeBlockDeleter{bytes});
+}
+
+// Empties v and gives it room for n elements. When it must allocate, the old
+// storage goes first (one list in memory at a time) and the new storage is
+// advised for huge pages and faulted in over all cores, so that filling the
+// list afterwards, even on one thread, costs no page faults.
+template <class T> void ReserveForFill(std::vector<T>& v, size_t n) {
+  v.clear();
+  if (v.capacity() >= n) return;
+  std::vector<T>().swap(v);
+  v.reserve(n);
+  AdviseHugePages(v.data(), n * sizeof(T));
+  TouchPagesInParallel(v.data(), n * sizeof(T));
 }

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "core/LargeBlocks.h"
 #include "core/MarchingCubesGrid.h"
 #include "core/MarchingCubesTables.h"
 #include "core/Parallel.h"
@@ -584,7 +585,7 @@ void Extractor::Run(std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>
   // every table triangle while the slabs are welded, the vertex list while
   // the triangles are counted; welded-away triangles are trimmed at the end.
   vertices.clear();
-  triangles.clear();
+  ReserveForFill(triangles, tableTriangles);
   forEachChunk([&](size_t k, WorkerScratch& w) { WeldChunk(k, w); }, [&] { triangles.resize(tableTriangles); });
 
   // Vertex numbers: the slabs' new vertices in slab order.
@@ -594,6 +595,7 @@ void Extractor::Run(std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>
     vertexCount += static_cast<int64_t>(c.created.size());
   }
   if (vertexCount >= std::numeric_limits<int32_t>::max()) throw std::length_error("marching cubes: too many vertices");
+  ReserveForFill(vertices, static_cast<size_t>(vertexCount));
   forEachChunk([&](size_t k, WorkerScratch&) {
     Chunk& c = m_chunks[k];
     for (int32_t& v : c.vertexOf)
