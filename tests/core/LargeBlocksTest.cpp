@@ -53,3 +53,16 @@ TEST(LargeBlocks, TouchingPagesWritesOnlyInsideTheRange) {
   for (unsigned char c : v) zeros += c == 0 ? 1 : 0;
   EXPECT_EQ(zeros, last - first + 1); // one byte in each page the range reaches
 }
+
+TEST(LargeBlocks, ReserveForFillEmptiesAndKeepsEnoughRoom) {
+  std::vector<int> v(10, 5);
+  ReserveForFill(v, 3 << 20); // large enough for huge pages
+  EXPECT_TRUE(v.empty());
+  ASSERT_GE(v.capacity(), size_t{3} << 20);
+  v.resize(size_t{3} << 20, 1); // the touched storage holds the new elements
+  EXPECT_EQ(v.back(), 1);
+  const int* storage = v.data();
+  ReserveForFill(v, 100); // room enough: the storage stays
+  EXPECT_TRUE(v.empty());
+  EXPECT_EQ(v.data(), storage);
+}
