@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
-#include <sys/mman.h>
 #include <vector>
 
 #include "core/CTVolume.h"
+#include "core/LargeBlocks.h"
 #include "core/Parallel.h"
 #include "core/SurfaceMesh.h"
 
@@ -19,17 +19,6 @@ int16_t FieldValue(unsigned char alpha) {
   const float a = static_cast<float>(alpha);
   if (a < 0.25f) return 0;
   return static_cast<int16_t>(a * 32767.0f / 255.0f);
-}
-
-// Asks for 2 MB pages on the whole 2 MB blocks of a fresh, untouched
-// allocation. On these machines the first write to each 4 KB page is costly:
-// zeroing a 32 MB field took 200-350 ms with small pages and about 30 ms with
-// large ones. A refusal only costs the time.
-void AdviseHugePages(void* data, size_t bytes) {
-  constexpr uintptr_t kBlock = uintptr_t{1} << 21;
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kBlock - 1) & ~(kBlock - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kBlock - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 } // namespace
@@ -57,8 +46,8 @@ void SetUpVolumeGrid(const CTVolume& volume, SurfaceMesh& mesh) {
 bool AllocateField(SurfaceMesh& mesh, size_t count) {
   try {
     std::vector<int16_t>().swap(mesh.m_pField);
-    mesh.m_pField.reserve(count);
-    AdviseHugePages(mesh.m_pField.data(), count * sizeof(int16_t));
+    // Zeroing fresh small pages one by one is most of the cost of a field.
+    ReserveForFill(mesh.m_pField, count);
     mesh.m_pField.resize(count);
   } catch (const std::exception&) {
     std::vector<int16_t>().swap(mesh.m_pField);

@@ -9,7 +9,9 @@
 #include <memory>
 
 #include "DemoCase.h"
+#include "MinStatistic.h"
 #include "PeakRss.h"
+#include "ProcessCpu.h"
 #include "plan/CRZBasicFrameworkDoc.h"
 
 namespace {
@@ -22,20 +24,24 @@ const DemoTree& Tree() {
 void BM_LoadDemoCase(benchmark::State& state) {
   const DemoTree& tree = Tree();
   DiscardingGraphics graphics;
+  double cpu = 0.0;
   for (auto _ : state) {
+    const double cpu0 = ProcessCpuSeconds();
     auto doc = std::make_unique<CRZBasicFrameworkDoc>();
     doc->SetCaseGraphics(&graphics);
     if (!doc->LoadCase(tree.RawPath(), false)) {
       state.SkipWithError("load failed");
       break;
     }
+    cpu += ProcessCpuSeconds() - cpu0;
     state.PauseTiming();
     doc.reset();
     state.ResumeTiming();
   }
   state.counters["peak_rss_MB"] = PeakRssBytes() / (1024.0 * 1024.0);
+  state.counters["all_threads_cpu_ms"] = benchmark::Counter(cpu * 1e3, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_LoadDemoCase)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_LoadDemoCase)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->ComputeStatistics("min", MinOf);
 
 } // namespace
 

@@ -25,6 +25,7 @@
 #include <string>
 
 #include "DemoCase.h"
+#include "MinStatistic.h"
 #include "plan/CRZBasicFrameworkDoc.h"
 #include "platform/UserInterface.h"
 #include "render/FeatureView.h"
@@ -113,7 +114,12 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_StartToFirstFrame)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_StartToFirstFrame)
+    ->Arg(256)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->ComputeStatistics("min", MinOf);
 
 // range(0): slice count; range(1): 1 while a mouse button is held (the
 // count is then the HS value).
@@ -138,7 +144,8 @@ BENCHMARK(BM_MainViewFrame)
     ->Args({1024, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->MinTime(2.0);
+    ->MinTime(2.0)
+    ->ComputeStatistics("min", MinOf);
 
 // The fibula view's frame at the shipped counts: HQ 256 at rest, HS 128 with
 // a button held (range(1) = 1). The main view sets the slice limit of both

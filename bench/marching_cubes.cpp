@@ -8,6 +8,8 @@
 #include <algorithm>
 
 #include "BenchFields.h"
+#include "MinStatistic.h"
+#include "ProcessCpu.h"
 #include "core/Parallel.h"
 
 namespace {
@@ -32,6 +34,7 @@ SurfaceMesh& Bone() {
 
 void Run(benchmark::State& state, SurfaceMesh& mesh, bool fresh) {
   SetParallelThreadCount(static_cast<int>(state.range(0)));
+  double cpu = 0.0;
   for (auto _ : state) {
     if (fresh) {
       state.PauseTiming();
@@ -39,9 +42,12 @@ void Run(benchmark::State& state, SurfaceMesh& mesh, bool fresh) {
       std::vector<MeshTriangle>().swap(mesh.m_triangles);
       state.ResumeTiming();
     }
+    const double cpu0 = ProcessCpuSeconds();
     mesh.MarchingCubes();
+    cpu += ProcessCpuSeconds() - cpu0;
     benchmark::DoNotOptimize(mesh.m_nTriangle);
   }
+  state.counters["all_threads_cpu_ms"] = benchmark::Counter(cpu * 1e3, benchmark::Counter::kAvgIterations);
   state.counters["triangles"] = mesh.m_nTriangle;
   state.counters["vertices"] = mesh.m_nVertex;
   SetParallelThreadCount(0);
@@ -51,10 +57,6 @@ void BM_NoisyShell(benchmark::State& state) { Run(state, Shell(), false); }
 void BM_NoisyShellFresh(benchmark::State& state) { Run(state, Shell(), true); }
 void BM_Bone(benchmark::State& state) { Run(state, Bone(), false); }
 void BM_BoneFresh(benchmark::State& state) { Run(state, Bone(), true); }
-
-// The fastest of the repetitions: the machine is shared, and the minimum is
-// the figure least disturbed by other work.
-double MinOf(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 } // namespace
 

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "MinStatistic.h"
 #include "render/GLVolumeGraphics.h"
 #include "render/ShaderContract.h"
 #include "render/ShaderUniforms.h"
@@ -137,9 +138,9 @@ void BM_Slice4096(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_VolumePass600x600x512)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_VolumePassPadded)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_VolumePassWholeProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VolumePass600x600x512)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", MinOf);
+BENCHMARK(BM_VolumePassPadded)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", MinOf);
+BENCHMARK(BM_VolumePassWholeProgram)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", MinOf);
 BENCHMARK(BM_Slice4096)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -9,7 +9,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "MinStatistic.h"
 #include "PeakRss.h"
+#include "ProcessCpu.h"
 #include "core/CTVolume.h"
 
 namespace {
@@ -58,6 +60,7 @@ void ReportMemory(benchmark::State& state) {
 
 void BM_ReadRawAndResample(benchmark::State& state) {
   const VolumeFiles& f = Files();
+  const double cpu0 = ProcessCpuSeconds();
   for (auto _ : state) {
     CTVolume v;
     if (!v.ReadHeader(f.header) || !v.ReadRaw(f.raw, VOLUME_MANDIBLE)) {
@@ -66,10 +69,16 @@ void BM_ReadRawAndResample(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(v.m_pVoxels.get());
   }
+  state.counters["all_threads_cpu_ms"] =
+      benchmark::Counter((ProcessCpuSeconds() - cpu0) * 1e3, benchmark::Counter::kAvgIterations);
   state.SetItemsProcessed(state.iterations() * kVoxels);
   ReportMemory(state);
 }
-BENCHMARK(BM_ReadRawAndResample)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ReadRawAndResample)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0)
+    ->ComputeStatistics("min", MinOf);
 
 void BM_ResampleOnly(benchmark::State& state) {
   std::vector<short> src(static_cast<size_t>(kVoxels));
@@ -81,7 +90,7 @@ void BM_ResampleOnly(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * int64_t{256} * 256 * 256);
 }
-BENCHMARK(BM_ResampleOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ResampleOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->ComputeStatistics("min", MinOf);
 
 } // namespace
 

@@ -9,8 +9,7 @@ bool BufferHolder::Allocate(int64_t count, int64_t elementSize) {
   try {
     // At least one byte, so that a zero count still yields a block the
     // caller can test for.
-    auto block = std::make_unique_for_overwrite<unsigned char[]>(static_cast<size_t>(bytes > 0 ? bytes : 1));
-    m_pData = std::move(block);
+    m_pData = MakeLargeArray<unsigned char>(static_cast<size_t>(bytes > 0 ? bytes : 1));
     m_size = bytes;
     return true;
   } catch (const std::bad_alloc&) {

@@ -7,13 +7,16 @@
 // element count; a negative count, or one whose block would exceed
 // MAX_BLOCK_BYTES, fails without trying. A failed allocation leaves the
 // holder as it was (block and size) and returns false; a successful one
-// replaces any block the holder had.
+// replaces any block the holder had. Blocks come from the large-block
+// allocator (core/LargeBlocks.h): a new block reads as zero.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
+
+#include "core/LargeBlocks.h"
 
 class BufferHolder {
 public:
@@ -47,7 +50,7 @@ public:
   // n bytes.
   bool AllocBytes(int64_t n);
 
-  // The block (null when none). Contents are undefined after allocation.
+  // The block (null when none). All bytes are zero after allocation.
   void* Data() const { return m_pData.get(); }
   unsigned char* Bytes() const { return m_pData.get(); }
   template <class T> T* As() const { return reinterpret_cast<T*>(m_pData.get()); }
@@ -60,6 +63,6 @@ private:
   // count or when memory cannot be had.
   bool Allocate(int64_t count, int64_t elementSize);
 
-  std::unique_ptr<unsigned char[]> m_pData;
+  LargeArray<unsigned char> m_pData;
   int64_t m_size = 0;
 };

@@ -92,6 +92,20 @@ inline uint8_t GradientByte(int d) {
   return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
+// d[x] = plus[x] - minus[x] along a row of the texture grid, a missing row
+// (null) reading the border value.
+void CentralDifferences(const short* plus, const short* minus, int border, int* d) {
+  constexpr int S = VOLUME_TEXTURE_SIZE;
+  if (plus && minus)
+    for (int x = 0; x < S; ++x) d[x] = plus[x] - minus[x];
+  else if (plus)
+    for (int x = 0; x < S; ++x) d[x] = plus[x] - border;
+  else if (minus)
+    for (int x = 0; x < S; ++x) d[x] = border - minus[x];
+  else
+    for (int x = 0; x < S; ++x) d[x] = 0;
+}
+
 // Per-axis source indices and weights of the resampling.
 struct ResampleAxis {
   std::vector<int> i0, i1;
@@ -124,6 +138,152 @@ inline short RoundToShort(float v) {
   return static_cast<short>(static_cast<int>(r));
 }
 
+// One target row of the resampling from its four source rows (rows y0 and
+// y1 of planes z0 and z1).
+inline void ResampleRow(const ResampleAxis& ax, int X, const short* r00, const short* r10, const short* r01,
+                        const short* r11, float wy0, float wy1, float wz0, float wz1, short* out) {
+  for (int x = 0; x < X; ++x) {
+    const size_t xs = static_cast<size_t>(x);
+    const int x0 = ax.i0[xs], x1 = ax.i1[xs];
+    const float wx0 = ax.w0[xs], wx1 = ax.w1[xs];
+    // Weight of each corner: wx * wy * wz, summed corner by corner.
+    float v = wx0 * wy0 * wz0 * static_cast<float>(r00[x0]);
+    v += wx1 * wy0 * wz0 * static_cast<float>(r00[x1]);
+    v += wx0 * wy1 * wz0 * static_cast<float>(r10[x0]);
+    v += wx1 * wy1 * wz0 * static_cast<float>(r10[x1]);
+    v += wx0 * wy0 * wz1 * static_cast<float>(r01[x0]);
+    v += wx1 * wy0 * wz1 * static_cast<float>(r01[x1]);
+    v += wx0 * wy1 * wz1 * static_cast<float>(r11[x0]);
+    v += wx1 * wy1 * wz1 * static_cast<float>(r11[x1]);
+    out[x] = RoundToShort(v);
+  }
+}
+
+// Source planes of a resampling held in memory.
+struct MemoryPlanes {
+  const short* source;
+  int64_t sliceVoxels;
+  // Planes a and b, or nulls when they cannot be had.
+  std::pair<const short*, const short*> Pair(int a, int b) {
+    return {source + a * sliceVoxels, source + b * sliceVoxels};
+  }
+};
+
+// Reads exactly `bytes` at `offset`; false on an error or a short file.
+bool ReadFully(int fd, void* to, int64_t bytes, int64_t offset) {
+  char* at = static_cast<char*>(to);
+  while (bytes > 0) {
+    const ssize_t got = ::pread(fd, at, static_cast<size_t>(bytes), static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    at += got;
+    bytes -= got;
+    offset += got;
+  }
+  return true;
+}
+
+// Little-endian voxels of the file as host values.
+void ToHostOrder(short* v, int64_t n) {
+  if constexpr (std::endian::native == std::endian::big) {
+    for (int64_t i = 0; i < n; ++i) {
+      const uint16_t u = static_cast<uint16_t>(v[i]);
+      v[i] = static_cast<short>(static_cast<uint16_t>((u >> 8) | (u << 8)));
+    }
+  }
+}
+
+// Source planes of a resampling read from a raw file on demand, two at a
+// time: a thread resampling consecutive target planes reads each source
+// plane it needs about once and keeps only two in memory.
+class FilePlanes {
+public:
+  FilePlanes(int fd, int64_t sliceVoxels) : m_fd(fd), m_slice(sliceVoxels) {}
+
+  std::pair<const short*, const short*> Pair(int a, int b) {
+    const int sa = Find(a);
+    const int sb = Find(b);
+    if (sa < 0 && sb < 0) {
+      if (!Load(0, a) || (b != a && !Load(1, b))) return {nullptr, nullptr};
+    } else if (sa < 0) {
+      if (!Load(1 - sb, a)) return {nullptr, nullptr};
+    } else if (sb < 0) {
+      if (!Load(1 - sa, b)) return {nullptr, nullptr};
+    }
+    return {Plane(Find(a)), Plane(Find(b))};
+  }
+
+private:
+  int Find(int k) const { return m_index[0] == k ? 0 : (m_index[1] == k ? 1 : -1); }
+  short* Plane(int slot) { return m_buffer.data() + slot * m_slice; }
+  bool Load(int slot, int k) {
+    if (m_buffer.empty()) m_buffer.resize(static_cast<size_t>(m_slice) * 2); // one per thread, made there
+    m_index[slot] = -1;
+    if (!ReadFully(m_fd, Plane(slot), m_slice * 2, int64_t{k} * m_slice * 2)) return false;
+    ToHostOrder(Plane(slot), m_slice);
+    m_index[slot] = k;
+    return true;
+  }
+
+  int m_fd;
+  int64_t m_slice;
+  std::vector<short> m_buffer;
+  int m_index[2] = {-1, -1};
+};
+
+// Resamples target planes [zlo, zhi) of an X * Y * Z target from the source
+// planes `planes` hands out; also writes the intensity texels
+// (value - texelLow, wrapped to 16 bits) when texels is not null. False
+// when a plane could not be had.
+template <class Planes>
+bool ResamplePlanes(const ResampleAxis& ax, const ResampleAxis& ay, const ResampleAxis& az, int nx, int X, int Y,
+                    int64_t zlo, int64_t zhi, Planes& planes, short* target, uint16_t* texels, int texelLow) {
+  for (int64_t z = zlo; z < zhi; ++z) {
+    const size_t zs = static_cast<size_t>(z);
+    const auto [plane0, plane1] = planes.Pair(az.i0[zs], az.i1[zs]);
+    if (!plane0) return false;
+    const float wz0 = az.w0[zs], wz1 = az.w1[zs];
+    for (int y = 0; y < Y; ++y) {
+      const size_t ys = static_cast<size_t>(y);
+      const int64_t row0 = int64_t{ay.i0[ys]} * nx, row1 = int64_t{ay.i1[ys]} * nx;
+      const int64_t at = (z * Y + y) * int64_t{X};
+      short* out = target + at;
+      ResampleRow(ax, X, plane0 + row0, plane0 + row1, plane1 + row0, plane1 + row1, ay.w0[ys], ay.w1[ys], wz0, wz1,
+                  out);
+      if (texels)
+        for (int x = 0; x < X; ++x) texels[at + x] = static_cast<uint16_t>(out[x] - texelLow);
+    }
+  }
+  return true;
+}
+
+// The volume resampled to the texture grid, and its intensity texels when
+// they are wanted.
+struct TextureGrid {
+  LargeArray<short> voxels;
+  LargeArray<uint16_t> texels;
+};
+
+// Resamples an nx * ny * nz source to the texture grid over all cores, each
+// thread taking its source planes from its own copy of `planes`. False when
+// a plane could not be had.
+template <class Planes>
+bool ResampleToTextureGrid(int nx, int ny, int nz, const Planes& planes, bool wantTexels, int texelLow,
+                           TextureGrid& grid) {
+  constexpr int S = VOLUME_TEXTURE_SIZE;
+  constexpr size_t kTexels = size_t{S} * S * S;
+  grid.voxels = MakeLargeArray<short>(kTexels);
+  if (wantTexels) grid.texels = MakeLargeArray<uint16_t>(kTexels);
+  const ResampleAxis ax(nx, S), ay(ny, S), az(nz, S);
+  std::atomic<bool> failed{false};
+  ParallelFor(0, S, [&](int64_t zlo, int64_t zhi) {
+    Planes own = planes;
+    if (!ResamplePlanes(ax, ay, az, nx, S, S, zlo, zhi, own, grid.voxels.get(), grid.texels.get(), texelLow))
+      failed = true;
+  });
+  return !failed;
+}
+
 } // namespace
 
 bool CTVolume::SetDimensions(int nx, int ny, int nz, float sx, float sy, float sz) {
@@ -133,9 +293,9 @@ bool CTVolume::SetDimensions(int nx, int ny, int nz, float sx, float sy, float s
     if (!std::isfinite(s) || s <= 0.0f) return false;
   for (float e : {static_cast<float>(nx) * sx, static_cast<float>(ny) * sy, static_cast<float>(nz) * sz})
     if (!std::isfinite(e)) return false;
-  // Allocated without initialising: the pages are only touched by the reader
-  // that fills them, so a header followed by a raw read costs one block.
-  auto block = std::make_unique_for_overwrite<short[]>(static_cast<size_t>(int64_t{nx} * ny * nz));
+  // The pages of a large block are only touched by the reader that fills
+  // them, so a header followed by a raw read costs one block.
+  auto block = MakeLargeArray<short>(static_cast<size_t>(int64_t{nx} * ny * nz));
   SetExtents(nx, ny, nz, sx, sy, sz);
   m_pVoxels = std::move(block);
   return true;
@@ -188,36 +348,40 @@ bool CTVolume::ReadRaw(const std::string& path, int slot) {
   if (::fstat(::fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   if (static_cast<int64_t>(st.st_size) != count * 2) return false;
 
-  auto block = std::make_unique_for_overwrite<short[]>(static_cast<size_t>(count));
+  const int fd = ::fileno(file.get());
+  const int64_t slice = int64_t{m_nx} * m_ny;
+  constexpr int S = VOLUME_TEXTURE_SIZE;
+  const bool wantTexels = m_pGraphics && ValidSlot(slot);
+  // The file's voxels only feed the texture grid: each thread reads the
+  // source planes of its part of the grid straight into two plane buffers,
+  // so the whole file never sits in fresh memory. Volumes of a few large
+  // planes are read whole instead (the buffers of all threads would exceed
+  // the file).
+  if (slice * 2 * 2 * ParallelThreadCount() <= count * 2) {
+    TextureGrid grid;
+    if (!ResampleToTextureGrid(m_nx, m_ny, m_nz, FilePlanes(fd, slice), wantTexels, m_lutLow, grid)) return false;
+    file.reset();
+    SetExtents(S, S, S, m_physExtent.x / S, m_physExtent.y / S, m_physExtent.z / S);
+    m_pVoxels = std::move(grid.voxels);
+    if (wantTexels) m_pGraphics->UploadIntensity(slot, grid.texels.get());
+    return true;
+  }
+
+  auto block = MakeLargeArray<short>(static_cast<size_t>(count));
   // Read in pieces over all cores: copying out of the page cache and the
   // first touch of the new block's pages both go faster in parallel.
-  const int fd = ::fileno(file.get());
   const int64_t bytes = count * 2;
   constexpr int64_t kPiece = int64_t{1} << 22;
   std::atomic<bool> failed{false};
   ParallelFor(0, (bytes + kPiece - 1) / kPiece, [&](int64_t lo, int64_t hi) {
-    char* base = reinterpret_cast<char*>(block.get());
-    int64_t at = lo * kPiece;
-    const int64_t end = std::min(hi * kPiece, bytes);
-    while (at < end && !failed.load(std::memory_order_relaxed)) {
-      const ssize_t got = ::pread(fd, base + at, static_cast<size_t>(end - at), static_cast<off_t>(at));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        failed = true;
-        break;
-      }
-      at += got;
+    for (int64_t piece = lo; piece < hi && !failed.load(std::memory_order_relaxed); ++piece) {
+      const int64_t at = piece * kPiece, n = std::min(kPiece, bytes - at);
+      short* to = block.get() + at / 2;
+      if (!ReadFully(fd, to, n, at)) failed = true;
+      ToHostOrder(to, n / 2);
     }
   });
   if (failed) return false;
-  if constexpr (std::endian::native == std::endian::big) {
-    ParallelFor(0, count, [&](int64_t lo, int64_t hi) {
-      for (int64_t i = lo; i < hi; ++i) {
-        const uint16_t v = static_cast<uint16_t>(block[static_cast<size_t>(i)]);
-        block[static_cast<size_t>(i)] = static_cast<short>(static_cast<uint16_t>((v >> 8) | (v << 8)));
-      }
-    });
-  }
   file.reset();
   m_pVoxels = std::move(block);
   MakeVolumeTexture(slot);
@@ -274,38 +438,9 @@ bool CTVolume::Resample(int nx, int ny, int nz, const short* source, uint16_t X,
   if (!source || !target || nx < 1 || ny < 1 || nz < 1) return false;
   if (X == 0 || Y == 0 || Z == 0) return true;
   const ResampleAxis ax(nx, X), ay(ny, Y), az(nz, Z);
-  const int64_t sliceIn = int64_t{nx} * ny;
   ParallelFor(0, Z, [&](int64_t zlo, int64_t zhi) {
-    for (int64_t z = zlo; z < zhi; ++z) {
-      const size_t zs = static_cast<size_t>(z);
-      const short* plane0 = source + az.i0[zs] * sliceIn;
-      const short* plane1 = source + az.i1[zs] * sliceIn;
-      const float wz0 = az.w0[zs], wz1 = az.w1[zs];
-      for (int y = 0; y < Y; ++y) {
-        const size_t ys = static_cast<size_t>(y);
-        const short* r00 = plane0 + int64_t{ay.i0[ys]} * nx;
-        const short* r10 = plane0 + int64_t{ay.i1[ys]} * nx;
-        const short* r01 = plane1 + int64_t{ay.i0[ys]} * nx;
-        const short* r11 = plane1 + int64_t{ay.i1[ys]} * nx;
-        const float wy0 = ay.w0[ys], wy1 = ay.w1[ys];
-        short* out = target + (z * Y + y) * int64_t{X};
-        for (int x = 0; x < X; ++x) {
-          const size_t xs = static_cast<size_t>(x);
-          const int x0 = ax.i0[xs], x1 = ax.i1[xs];
-          const float wx0 = ax.w0[xs], wx1 = ax.w1[xs];
-          // Weight of each corner: wx * wy * wz, summed corner by corner.
-          float v = wx0 * wy0 * wz0 * static_cast<float>(r00[x0]);
-          v += wx1 * wy0 * wz0 * static_cast<float>(r00[x1]);
-          v += wx0 * wy1 * wz0 * static_cast<float>(r10[x0]);
-          v += wx1 * wy1 * wz0 * static_cast<float>(r10[x1]);
-          v += wx0 * wy0 * wz1 * static_cast<float>(r01[x0]);
-          v += wx1 * wy0 * wz1 * static_cast<float>(r01[x1]);
-          v += wx0 * wy1 * wz1 * static_cast<float>(r11[x0]);
-          v += wx1 * wy1 * wz1 * static_cast<float>(r11[x1]);
-          out[x] = RoundToShort(v);
-        }
-      }
-    }
+    MemoryPlanes planes{source, int64_t{nx} * ny};
+    ResamplePlanes(ax, ay, az, nx, X, Y, zlo, zhi, planes, target, nullptr, 0);
   });
   return true;
 }
@@ -313,23 +448,13 @@ bool CTVolume::Resample(int nx, int ny, int nz, const short* source, uint16_t X,
 void CTVolume::MakeVolumeTexture(int slot) {
   if (!m_pVoxels || m_nx < 1 || m_ny < 1 || m_nz < 1) return;
   constexpr int S = VOLUME_TEXTURE_SIZE;
-  constexpr int64_t kTexels = int64_t{S} * S * S;
-  auto grid = std::make_unique_for_overwrite<short[]>(static_cast<size_t>(kTexels));
-  Resample(m_nx, m_ny, m_nz, m_pVoxels.get(), S, S, S, grid.get());
+  const bool wantTexels = m_pGraphics && ValidSlot(slot);
+  TextureGrid grid;
+  ResampleToTextureGrid(m_nx, m_ny, m_nz, MemoryPlanes{m_pVoxels.get(), int64_t{m_nx} * m_ny}, wantTexels, m_lutLow,
+                        grid);
   SetExtents(S, S, S, m_physExtent.x / S, m_physExtent.y / S, m_physExtent.z / S);
-  m_pVoxels = std::move(grid); // the voxels of the file are released here
-
-  if (!m_pGraphics || !ValidSlot(slot)) return;
-  std::vector<uint16_t> texels(static_cast<size_t>(kTexels));
-  const short* v = m_pVoxels.get();
-  const int low = m_lutLow;
-  ParallelFor(
-      0, kTexels,
-      [&](int64_t lo, int64_t hi) {
-        for (int64_t i = lo; i < hi; ++i) texels[static_cast<size_t>(i)] = static_cast<uint16_t>(v[i] - low);
-      },
-      int64_t{1} << 16);
-  m_pGraphics->UploadIntensity(slot, texels.data());
+  m_pVoxels = std::move(grid.voxels); // the voxels of the file are released here
+  if (wantTexels) m_pGraphics->UploadIntensity(slot, grid.texels.get());
 }
 
 void CTVolume::MakeLutTexture(int slot) {
@@ -348,22 +473,23 @@ bool CTVolume::MakeGradientTexture(int slot) {
   const int border = m_lutLow;
   uint8_t* out = rgba.Bytes();
   ParallelFor(0, S, [&](int64_t zlo, int64_t zhi) {
+    // The three differences of a row, each in a loop of its own without
+    // branches (neighbours beyond the border read the border value).
+    int dx[S], dy[S], dz[S];
     for (int z = static_cast<int>(zlo); z < zhi; ++z) {
       for (int y = 0; y < S; ++y) {
         const int64_t row = (int64_t{z} * S + y) * S;
         const short* r = v + row;
-        const short* ym = y > 0 ? r - S : nullptr;
-        const short* yp = y < S - 1 ? r + S : nullptr;
-        const short* zm = z > 0 ? r - int64_t{S} * S : nullptr;
-        const short* zp = z < S - 1 ? r + int64_t{S} * S : nullptr;
+        dx[0] = r[1] - border;
+        for (int x = 1; x < S - 1; ++x) dx[x] = r[x + 1] - r[x - 1];
+        dx[S - 1] = border - r[S - 2];
+        CentralDifferences(y < S - 1 ? r + S : nullptr, y > 0 ? r - S : nullptr, border, dy);
+        CentralDifferences(z < S - 1 ? r + int64_t{S} * S : nullptr, z > 0 ? r - int64_t{S} * S : nullptr, border, dz);
         uint8_t* o = out + row * 4;
         for (int x = 0; x < S; ++x) {
-          const int dx = (x < S - 1 ? r[x + 1] : border) - (x > 0 ? r[x - 1] : border);
-          const int dy = (yp ? yp[x] : border) - (ym ? ym[x] : border);
-          const int dz = (zp ? zp[x] : border) - (zm ? zm[x] : border);
-          o[x * 4 + 0] = GradientByte(dx);
-          o[x * 4 + 1] = GradientByte(dy);
-          o[x * 4 + 2] = GradientByte(dz);
+          o[x * 4 + 0] = GradientByte(dx[x]);
+          o[x * 4 + 1] = GradientByte(dy[x]);
+          o[x * 4 + 2] = GradientByte(dz[x]);
           o[x * 4 + 3] = 255;
         }
       }

@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 
+#include "core/LargeBlocks.h"
 #include "core/Vector3f.h"
 #include "core/VolumeGraphics.h"
 
@@ -140,7 +141,7 @@ public:
   float m_maxExtent = 0;                   // mm: largest physical extent, one model unit
   int m_lutLow = LUT_DEFAULT_LOW;          // voxel value of table entry 0
   int m_lutHigh = LUT_DEFAULT_HIGH;        // end of the table: m_lutHigh - m_lutLow entries
-  std::unique_ptr<short[]> m_pVoxels;      // m_nx * m_ny * m_nz values, x fastest
+  LargeArray<short> m_pVoxels;             // m_nx * m_ny * m_nz values, x fastest
   std::unique_ptr<unsigned char[]> m_pLut; // R, G, B, A per entry
 
 private:

@@ -7,8 +7,10 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
 
+#include "core/LargeBlocks.h"
 #include "core/MarchingCubesGrid.h"
 #include "core/MarchingCubesTables.h"
 #include "core/Parallel.h"
@@ -102,6 +104,21 @@ struct Chunk {
   int64_t firstVertex = 0;
   int64_t keptTriangles = 0;
   int64_t firstTriangle = 0;
+
+  // Empties the slab for layers [l0, l1), keeping the lists' capacity.
+  void Reset(int64_t l0, int64_t l1) {
+    layer0 = l0;
+    layer1 = l1;
+    queries.clear();
+    layerStart.clear();
+    refs.clear();
+    topCells.clear();
+    topQueries.clear();
+    vertexOf.clear();
+    created.clear();
+    foreign.clear();
+    firstVertex = keptTriangles = firstTriangle = 0;
+  }
 };
 
 // Below-the-level flags of one grid plane and the face codes of its cells
@@ -173,9 +190,14 @@ private:
 // cell layer, each layer's vertices chained per bucket in creation order.
 class LayerWelder {
 public:
-  LayerWelder(float tol, size_t layerCapacity) : m_tol(tol), m_capacity(layerCapacity) {
+  // Starts a new weld; the tables and lists keep their memory.
+  void Start(float tol, size_t layerCapacity) {
+    m_tol = tol;
+    m_capacity = layerCapacity;
     m_prev.Reset(m_capacity);
     m_cur.Reset(m_capacity);
+    m_pos.clear();
+    m_next.clear();
   }
 
   void NextLayer() {
@@ -208,12 +230,39 @@ public:
   std::vector<Vector3f>& Positions() { return m_pos; }
 
 private:
-  float m_tol;
-  size_t m_capacity;
+  float m_tol = 0.0f;
+  size_t m_capacity = 0;
   LayerBuckets m_prev, m_cur;
   std::vector<Vector3f> m_pos;
   std::vector<int32_t> m_next;
 };
+
+// Work memory of one thread: the planes and edge tables of the slab it
+// classifies, its weld tables.
+struct WorkerScratch {
+  Plane bottom, upper;
+  std::vector<int32_t> top;
+  std::vector<size_t> active;
+  std::vector<std::array<int32_t, 3>> rowPrev, rowCur;
+  LayerWelder welder;
+  std::vector<size_t> replayCreator;
+};
+
+// The slabs and thread work memory of the last extraction, kept for the next
+// one: fresh memory costs a page fault per 4 KiB page on first touch, more
+// than the extraction's own work on a small surface. An extraction that
+// finds the pool taken (another thread extracting) works with memory of its
+// own.
+struct WorkPool {
+  std::mutex lock;
+  std::vector<Chunk> chunks;
+  std::vector<WorkerScratch> scratch;
+};
+
+WorkPool& Pool() {
+  static WorkPool pool;
+  return pool;
+}
 
 class Extractor {
 public:
@@ -233,6 +282,19 @@ public:
     m_outsideBelow = 0.0f < iso ? 1 : 0;
   }
 
+  Extractor(const Extractor&) = delete;
+  Extractor& operator=(const Extractor&) = delete;
+  // Hands the work memory back to the pool unless another extraction
+  // already has.
+  ~Extractor() {
+    WorkPool& pool = Pool();
+    std::lock_guard<std::mutex> lock(pool.lock);
+    if (pool.chunks.empty() && pool.scratch.empty()) {
+      pool.chunks.swap(m_chunks);
+      pool.scratch.swap(m_scratch);
+    }
+  }
+
   void Run(std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>& triangles);
 
 private:
@@ -243,8 +305,8 @@ private:
     return static_cast<float>(m_in.field[(sz * m_in.ny + sy) * m_in.nx + sx]);
   }
   void FillPlane(int64_t gk, Plane& p) const;
-  void ProcessChunk(Chunk& c) const;
-  void WeldChunk(size_t k);
+  void ProcessChunk(Chunk& c, WorkerScratch& w) const;
+  void WeldChunk(size_t k, WorkerScratch& w);
   int32_t ResolveRef(size_t chunk, int32_t ref) const;
 
   const MarchingCubesInput& m_in;
@@ -254,6 +316,7 @@ private:
   int32_t m_threshold = 0;
   uint8_t m_outsideBelow = 0;
   std::vector<Chunk> m_chunks;
+  std::vector<WorkerScratch> m_scratch;
 };
 
 void Extractor::FillPlane(int64_t gk, Plane& p) const {
@@ -299,19 +362,24 @@ void Extractor::FillPlane(int64_t gk, Plane& p) const {
 // - the vertical edges 8, 9, 11 were edge 10 of a neighbour in the same layer
 //   (8: the cell at -x-y, else 11 of the cell at -y, else 9 of the cell at
 //   -x), except at the low x/y borders.
-void Extractor::ProcessChunk(Chunk& c) const {
+void Extractor::ProcessChunk(Chunk& c, WorkerScratch& w) const {
   const int64_t cx = m_x.cells, cy = m_y.cells;
   const auto& orders = EdgeOrders();
   const size_t cellsPerPlane = static_cast<size_t>(cx * cy);
-  Plane bottom, upper;
+  Plane& bottom = w.bottom;
+  Plane& upper = w.upper;
   FillPlane(c.layer0, bottom);
   // Queries of edges 4..7 per cell. A cell reads its bottom edges (the
   // previous layer's entries) before it writes its top edges; a cell with a
   // cut bottom edge had that edge cut as a top edge in the layer below, so
   // it never reads an entry older than the previous layer.
-  std::vector<int32_t> top(cellsPerPlane * 4, -1);
-  std::vector<size_t> active;
-  std::vector<std::array<int32_t, 3>> rowPrev(static_cast<size_t>(cx)), rowCur(static_cast<size_t>(cx));
+  std::vector<int32_t>& top = w.top;
+  top.assign(cellsPerPlane * 4, -1);
+  std::vector<size_t>& active = w.active;
+  std::vector<std::array<int32_t, 3>>& rowPrev = w.rowPrev;
+  std::vector<std::array<int32_t, 3>>& rowCur = w.rowCur;
+  rowPrev.resize(static_cast<size_t>(cx));
+  rowCur.resize(static_cast<size_t>(cx));
   const float iso = m_in.isoLevel;
   const Vector3f scale = m_in.scale;
   constexpr uint64_t kAllFull = 0x0F0F0F0F0F0F0F0Full;
@@ -426,7 +494,7 @@ void Extractor::ProcessChunk(Chunk& c) const {
 // bottom plane that the real weld joins; but only points near its top plane
 // can meet this slab's points, and their decisions do not depend on anything
 // farther than the tolerance, so they come out as in the real weld.
-void Extractor::WeldChunk(size_t k) {
+void Extractor::WeldChunk(size_t k, WorkerScratch& w) {
   Chunk& c = m_chunks[k];
   size_t largestLayer = 0;
   for (size_t l = 0; l + 1 < c.layerStart.size(); ++l)
@@ -435,8 +503,10 @@ void Extractor::WeldChunk(size_t k) {
     const Chunk& below = m_chunks[k - 1];
     largestLayer = std::max(largestLayer, below.queries.size() - below.layerStart[below.layerStart.size() - 2]);
   }
-  LayerWelder welder(mc::WeldTolerance(m_in.resolution[0]), largestLayer);
-  std::vector<size_t> replayCreator; // query of the previous slab that created each replayed vertex
+  LayerWelder& welder = w.welder;
+  welder.Start(mc::WeldTolerance(m_in.resolution[0]), largestLayer);
+  std::vector<size_t>& replayCreator = w.replayCreator; // query of the previous slab that created each replayed vertex
+  replayCreator.clear();
   if (k > 0) {
     const Chunk& below = m_chunks[k - 1];
     for (size_t qi = below.layerStart[below.layerStart.size() - 2]; qi < below.queries.size(); ++qi)
@@ -478,28 +548,35 @@ void Extractor::Run(std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>
   const int64_t layers = m_z.cells;
   const int threads = std::max(1, ParallelThreadCount());
   const int64_t chunkCount = std::min<int64_t>(layers, static_cast<int64_t>(threads) * 4);
-  m_chunks.resize(static_cast<size_t>(chunkCount));
-  for (int64_t k = 0; k < chunkCount; ++k) {
-    m_chunks[static_cast<size_t>(k)].layer0 = layers * k / chunkCount;
-    m_chunks[static_cast<size_t>(k)].layer1 = layers * (k + 1) / chunkCount;
+  {
+    WorkPool& pool = Pool();
+    std::lock_guard<std::mutex> lock(pool.lock);
+    m_chunks.swap(pool.chunks);
+    m_scratch.swap(pool.scratch);
   }
+  m_chunks.resize(static_cast<size_t>(chunkCount));
+  for (int64_t k = 0; k < chunkCount; ++k)
+    m_chunks[static_cast<size_t>(k)].Reset(layers * k / chunkCount, layers * (k + 1) / chunkCount);
   const int64_t workers = std::min<int64_t>(threads, chunkCount);
+  if (m_scratch.size() < static_cast<size_t>(workers + 1)) m_scratch.resize(static_cast<size_t>(workers + 1));
   // Slabs are handed out dynamically; each is written by one thread only.
   // `extra` runs as one more job beside the slabs.
-  auto forEachChunk = [&](const std::function<void(size_t)>& body, const std::function<void()>& extra = nullptr) {
+  auto forEachChunk = [&](const std::function<void(size_t, WorkerScratch&)>& body,
+                          const std::function<void()>& extra = nullptr) {
     const int64_t jobs = chunkCount + (extra ? 1 : 0);
     std::atomic<int64_t> next{0};
-    ParallelFor(0, std::min<int64_t>(workers + (extra ? 1 : 0), jobs), [&](int64_t, int64_t) {
+    ParallelFor(0, std::min<int64_t>(workers + (extra ? 1 : 0), jobs), [&](int64_t worker, int64_t) {
+      WorkerScratch& w = m_scratch[static_cast<size_t>(worker)];
       for (int64_t k; (k = next.fetch_add(1)) < jobs;) {
         if (extra && k == 0)
           extra();
         else
-          body(static_cast<size_t>(k - (extra ? 1 : 0)));
+          body(static_cast<size_t>(k - (extra ? 1 : 0)), w);
       }
     });
   };
 
-  forEachChunk([&](size_t k) { ProcessChunk(m_chunks[k]); });
+  forEachChunk([&](size_t k, WorkerScratch& w) { ProcessChunk(m_chunks[k], w); });
   size_t tableTriangles = 0;
   for (const Chunk& c : m_chunks) tableTriangles += c.refs.size() / 3;
   if (tableTriangles >= static_cast<size_t>(std::numeric_limits<int32_t>::max()))
@@ -508,8 +585,8 @@ void Extractor::Run(std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>
   // every table triangle while the slabs are welded, the vertex list while
   // the triangles are counted; welded-away triangles are trimmed at the end.
   vertices.clear();
-  triangles.clear();
-  forEachChunk([&](size_t k) { WeldChunk(k); }, [&] { triangles.resize(tableTriangles); });
+  ReserveForFill(triangles, tableTriangles);
+  forEachChunk([&](size_t k, WorkerScratch& w) { WeldChunk(k, w); }, [&] { triangles.resize(tableTriangles); });
 
   // Vertex numbers: the slabs' new vertices in slab order.
   int64_t vertexCount = 0;
@@ -518,7 +595,8 @@ void Extractor::Run(std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>
     vertexCount += static_cast<int64_t>(c.created.size());
   }
   if (vertexCount >= std::numeric_limits<int32_t>::max()) throw std::length_error("marching cubes: too many vertices");
-  forEachChunk([&](size_t k) {
+  ReserveForFill(vertices, static_cast<size_t>(vertexCount));
+  forEachChunk([&](size_t k, WorkerScratch&) {
     Chunk& c = m_chunks[k];
     for (int32_t& v : c.vertexOf)
       if (v >= 0) v += static_cast<int32_t>(c.firstVertex);
@@ -532,7 +610,7 @@ void Extractor::Run(std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>
   }
 
   forEachChunk(
-      [&](size_t k) {
+      [&](size_t k, WorkerScratch&) {
         Chunk& c = m_chunks[k];
         int64_t kept = 0;
         for (size_t t = 0; t < c.refs.size(); t += 3) {
@@ -549,7 +627,7 @@ void Extractor::Run(std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>
     triangleCount += c.keptTriangles;
   }
   triangles.resize(static_cast<size_t>(triangleCount)); // trims; nothing to destroy
-  forEachChunk([&](size_t k) {
+  forEachChunk([&](size_t k, WorkerScratch&) {
     const Chunk& c = m_chunks[k];
     for (size_t v = 0; v < c.created.size(); ++v) vertices[static_cast<size_t>(c.firstVertex) + v].m_pos = c.created[v];
     size_t out = static_cast<size_t>(c.firstTriangle);

@@ -8,7 +8,6 @@
 
 #include "core/AppPaths.h"
 #include "core/CRZUtils.h"
-#include "core/Parallel.h"
 #include "plan/AnalysisWorker.h"
 #include "plan/CaseFileProblems.h"
 #include "plan/CaseScans.h"
@@ -109,19 +108,10 @@ bool ReadSegmentModels(std::unique_ptr<TetraModel>* models, const std::string& m
   return whole;
 }
 
-// Fills a buffer with zeros over all cores (the pages are touched once, by
-// the thread that zeroes them).
-void ZeroBuffer(BufferHolder& b) {
-  unsigned char* p = b.Bytes();
-  ParallelFor(
-      0, b.SizeBytes(), [p](int64_t lo, int64_t hi) { std::memset(p + lo, 0, static_cast<size_t>(hi - lo)); },
-      int64_t{1} << 20);
-}
-
+// A new block reads as zero, and its pages are only faulted in when the
+// analysis first paints them.
 bool AllocZeroed(BufferHolder& b, int64_t count, bool shorts) {
-  if (!(shorts ? b.AllocShorts(count) : b.AllocBytes(count))) return false;
-  ZeroBuffer(b);
-  return true;
+  return shorts ? b.AllocShorts(count) : b.AllocBytes(count);
 }
 
 } // namespace

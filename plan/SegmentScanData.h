@@ -12,12 +12,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <new>
 #include <type_traits>
 #include <vector>
 
+#include "core/LargeBlocks.h"
 #include "core/Vector3f.h"
 #include "plan/cuVector3f.h"
 
@@ -25,17 +25,16 @@
 constexpr int SCAN_GRID_CELLS = 0x100000;
 
 // Owned array of trivially copyable records whose pages come zeroed from the
-// allocator, so that a large grid costs nothing until it is written.
-struct ScanArrayFree {
-  void operator()(void* p) const { std::free(p); }
-};
-template <class T> using ScanArray = std::unique_ptr<T[], ScanArrayFree>;
+// large-block allocator, so that a large grid costs nothing until it is
+// written.
+template <class T> using ScanArray = LargeArray<T>;
 
 // n zeroed records, or null when memory cannot be had (never throws).
 template <class T> ScanArray<T> AllocScanArray(size_t n) {
   static_assert(std::is_trivially_copyable_v<T>, "zeroed records must be plain data");
   if (n == 0 || n > SIZE_MAX / sizeof(T)) return ScanArray<T>();
-  return ScanArray<T>(static_cast<T*>(std::calloc(n, sizeof(T))));
+  const size_t bytes = n * sizeof(T);
+  return ScanArray<T>(static_cast<T*>(AllocateLargeBlock(bytes)), LargeBlockDeleter{bytes});
 }
 
 class SegmentScanData {

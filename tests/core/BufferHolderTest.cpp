@@ -22,6 +22,7 @@ TEST(BufferHolder, AllocatesBlocksOfTheAskedSize) {
     EXPECT_TRUE(c.alloc(h)) << c.name;
     ASSERT_NE(h.Data(), nullptr) << c.name;
     EXPECT_EQ(h.SizeBytes(), c.bytes) << c.name;
+    for (int64_t i = 0; i < c.bytes; ++i) ASSERT_EQ(h.Bytes()[i], 0) << c.name << " reads zero at " << i;
     std::memset(h.Data(), 0xAB, static_cast<size_t>(c.bytes)); // the whole block is ours (ASan checks)
   }
 }

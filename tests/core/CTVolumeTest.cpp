@@ -1,5 +1,6 @@
 #include "core/CTVolume.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -189,6 +190,46 @@ TEST(CTVolume, RawFileOfTheWrongSizeIsRefused) {
   EXPECT_EQ(v.Voxel(0, 0, 0), -100);
   // The last samples meet the clamped upper neighbour: the last source voxel.
   EXPECT_EQ(v.Voxel(255, 255, 255), 130);
+}
+
+// The texture grid read from a file equals the resampling of the file's
+// voxels in memory, whether the reader streams the file plane by plane (many
+// planes) or reads it whole (few large planes), on any thread count.
+TEST(CTVolume, ReadRawGivesTheResampledFileForAnyShapeAndThreadCount) {
+  TempDir dir;
+  const std::string header = dir.Path() + "/h.txt", raw = dir.Path() + "/v.raw";
+  struct Shape {
+    int nx, ny, nz;
+  };
+  const Shape shapes[] = {{37, 23, 300}, {64, 50, 100}, {700, 600, 1}};
+  std::mt19937 rng(9);
+  std::uniform_int_distribution<int> dist(-32768, 32767);
+  for (const Shape& sh : shapes) {
+    std::vector<short> src(static_cast<size_t>(sh.nx) * sh.ny * sh.nz);
+    for (short& v : src) v = static_cast<short>(dist(rng));
+    WriteShorts(raw, src);
+    WriteText(header, "A B " + std::to_string(sh.nx) + " C " + std::to_string(sh.ny) + " D " + std::to_string(sh.nz) +
+                          " E\nF G 1 H I 1 J K 1 L\n");
+    std::vector<short> expected(size_t{256} * 256 * 256);
+    ASSERT_TRUE(CTVolume::Resample(sh.nx, sh.ny, sh.nz, src.data(), 256, 256, 256, expected.data()));
+    for (int threads : {1, 5}) {
+      SetParallelThreadCount(threads);
+      RecordingVolumeGraphics g;
+      CTVolume v;
+      v.SetGraphics(&g);
+      ASSERT_TRUE(v.ReadHeader(header));
+      ASSERT_TRUE(v.ReadRaw(raw, VOLUME_MANDIBLE)) << sh.nz << " " << threads;
+      ASSERT_EQ(v.VoxelCount(), int64_t{256} * 256 * 256);
+      EXPECT_EQ(std::memcmp(v.m_pVoxels.get(), expected.data(), expected.size() * sizeof(short)), 0)
+          << sh.nz << " " << threads;
+      ASSERT_EQ(g.intensity.size(), 1u);
+      size_t texelMismatches = 0;
+      for (size_t i = 0; i < expected.size(); ++i)
+        texelMismatches += g.intensity[0].words[i] != static_cast<uint16_t>(expected[i] + 1024) ? 1 : 0;
+      EXPECT_EQ(texelMismatches, 0u) << sh.nz << " " << threads;
+    }
+    SetParallelThreadCount(0);
+  }
 }
 
 TEST(CTVolume, ResampleBlendsRoundsAndClamps) {
@@ -421,6 +462,37 @@ TEST(CTVolume, GradientByteRule) {
   ASSERT_EQ(g.gradient.size(), 1u);
   for (size_t m = 0; m < std::size(d); ++m)
     EXPECT_EQ(g.gradient[0].bytes[(2 + 3 * m) * 4], expected[m]) << "d = " << d[m];
+}
+
+// Every gradient texel of a random grid (extreme values included) against
+// the rule worked out voxel by voxel.
+TEST(CTVolume, GradientOfARandomGridTexelByTexel) {
+  RecordingVolumeGraphics g;
+  CTVolume v;
+  v.SetGraphics(&g);
+  MakeCube(v, 256, 0);
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int> dist(-32768, 32767);
+  for (int64_t i = 0; i < v.VoxelCount(); ++i) v.m_pVoxels[i] = static_cast<short>(i % 7 == 0 ? dist(rng) : i % 300);
+  ASSERT_TRUE(v.MakeGradientTexture(VOLUME_MANDIBLE));
+  ASSERT_EQ(g.gradient.size(), 1u);
+  const int border = v.m_lutLow;
+  auto at = [&](int i, int j, int k) {
+    return i < 0 || j < 0 || k < 0 || i > 255 || j > 255 || k > 255 ? border : int{v.Voxel(i, j, k)};
+  };
+  auto byte = [](int d) { return std::clamp((d + 255) / 2, 0, 255); };
+  size_t mismatches = 0;
+  for (int k = 0; k < 256; ++k)
+    for (int j = 0; j < 256; ++j)
+      for (int i = 0; i < 256; ++i) {
+        const uint8_t* t = &g.gradient[0].bytes[((size_t(k) * 256 + size_t(j)) * 256 + size_t(i)) * 4];
+        mismatches += t[0] != byte(at(i + 1, j, k) - at(i - 1, j, k)) ||
+                              t[1] != byte(at(i, j + 1, k) - at(i, j - 1, k)) ||
+                              t[2] != byte(at(i, j, k + 1) - at(i, j, k - 1)) || t[3] != 255
+                          ? 1
+                          : 0;
+      }
+  EXPECT_EQ(mismatches, 0u);
 }
 
 TEST(CTVolume, LutTextureAndForwardedUploads) {

@@ -223,7 +223,10 @@ TEST(MarchingCubes, ParallelExtractionEqualsCellByCellWalk) {
       {36, 30, 44, 36, 30, 44, {0.9f, 0.8f, -1.0f}, 0.5f, 0},
   };
   std::mt19937 rng(7);
-  for (size_t ci = 0; ci < cases.size(); ++ci) {
+  // The second pass runs the cases backwards, so that each extraction reuses
+  // work memory left by one of another size and thread count.
+  for (size_t run = 0; run < 2 * cases.size(); ++run) {
+    const size_t ci = run < cases.size() ? run : 2 * cases.size() - 1 - run;
     const Case& c = cases[ci];
     SurfaceMesh m;
     m.m_nx = c.nx;
