@@ -249,15 +249,19 @@ TEST_F(MainView, RefreshRequestIsWithdrawnOneSecondAfterTheLastEdit) {
   s_view->SetCounterSource(&FakeCounter);
   s_doc->m_perfFrequency = 1'000'000;
   s_doc->m_lastEditTime = 5'000'000;
+  // With the analysis off or no Step1 plane no pass will come: the second
+  // alone withdraws the request.
   struct Case {
     int64_t now, passStart;
-    bool pending;
-  } cases[] = {{5'999'999, 5'000'001, true},
-               {6'000'000, 5'000'001, false},
-               {9'000'000, 5'000'000, true},
-               {9'000'000, 4'000'000, true}};
+    bool analysisOn, planeDefined, pending;
+  } cases[] = {{5'999'999, 5'000'001, true, true, true},   {6'000'000, 5'000'001, true, true, false},
+               {9'000'000, 5'000'000, true, true, true},   {9'000'000, 4'000'000, true, true, true},
+               {5'999'999, 4'000'000, false, true, true},  {6'000'000, 4'000'000, false, true, false},
+               {6'000'000, 4'000'000, true, false, false}, {6'000'000, 4'000'000, false, false, false}};
   for (const Case& c : cases) {
     g_fakeCounter = c.now;
+    s_doc->m_bShapeErrorEnabled = c.analysisOn;
+    s_doc->m_mandiblePlane.m_bDefined = c.planeDefined;
     s_doc->m_lastPassStartTime = c.passStart;
     s_doc->m_bErrorRefreshPending = true;
     const uint64_t changes = s_doc->ViewChangeCount();
@@ -268,6 +272,8 @@ TEST_F(MainView, RefreshRequestIsWithdrawnOneSecondAfterTheLastEdit) {
   }
   s_doc->m_lastPassStartTime = 0;
   s_doc->m_bErrorRefreshPending = false;
+  s_doc->m_bShapeErrorEnabled = false;
+  s_doc->m_mandiblePlane.m_bDefined = false;
 }
 
 // The interleaved slicing gives model m of K the planes m, m + K, ...: with
