@@ -103,13 +103,8 @@ parked_shot() {
 # column of the window from and to the given percentages of its width (the
 # fibula view is the right one), sampled as bone_pixels does.
 pane_bone_pixels() {
-  local geometry x y w h
-  geometry=$(xdotool getwindowgeometry --shell "$1")
-  x=$(sed -n 's/^X=//p' <<<"$geometry")
-  y=$(sed -n 's/^Y=//p' <<<"$geometry")
-  w=$(sed -n 's/^WIDTH=//p' <<<"$geometry")
-  h=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
-  local px=$((x + w * $2 / 100)) pw=$((w * ($3 - $2) / 100)) py=$((y + h / 10)) ph=$((h * 8 / 10))
+  window_geometry "$1"
+  local px=$((X + WIDTH * $2 / 100)) pw=$((WIDTH * ($3 - $2) / 100)) py=$((Y + HEIGHT / 10)) ph=$((HEIGHT * 8 / 10))
   import -window root "$work/pane.png" 2>/dev/null || return 1
   convert "$work/pane.png" -crop "${pw}x${ph}+${px}+${py}" +repage -sample 25% -depth 8 txt:- |
     awk -F'[(),]+' 'NR > 1 { r = $3; g = $4; b = $5; if (r > 100 && r > g && g > b && r - b > 20) n++ } END { print n + 0 }'
