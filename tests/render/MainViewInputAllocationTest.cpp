@@ -1,7 +1,8 @@
-// Mouse moves of a segment-end edit in the main view allocate nothing: each
-// move turns or moves the end and places the whole plan again (end planes,
-// cut points, the segment models re-read and moved, matrices). Its own
-// program, because it replaces the global operator new to count.
+// Mouse moves in the main view allocate nothing: a segment-end edit (each
+// move turns or moves the end and places the whole plan again: end planes,
+// cut points, the segment models re-read and moved, matrices), a camera turn
+// and a plain hover. Its own program, because it replaces the global
+// operator new to count.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -49,11 +50,14 @@ TEST(MainViewInputAllocation, SegmentEndDragMovesAllocateNothing) {
     void (MainViewInput::*down)(const WindowPoint&);
     void (MainViewInput::*up)(const WindowPoint&);
     const char* name;
+    bool edits;
   };
-  const Drag drags[] = {{&MainViewInput::OnRButtonDown, &MainViewInput::OnRButtonUp, "turn"},
-                        {&MainViewInput::OnMButtonDown, &MainViewInput::OnMButtonUp, "move"}};
+  const Drag drags[] = {{&MainViewInput::OnRButtonDown, &MainViewInput::OnRButtonUp, "turn", true},
+                        {&MainViewInput::OnMButtonDown, &MainViewInput::OnMButtonUp, "move", true},
+                        {&MainViewInput::OnLButtonDown, &MainViewInput::OnLButtonUp, "camera", false},
+                        {nullptr, nullptr, "hover", false}};
   for (const Drag& drag : drags) {
-    (input.*drag.down)({100, 100});
+    if (drag.down) (input.*drag.down)({100, 100});
     input.OnMouseMove({101, 100}); // the first move may start the worker
     const SegmentPlane& end = d.m_segments[0].m_endPlanes[1];
     const Vector3f point = end.m_point, normal = end.m_normal;
@@ -64,9 +68,11 @@ TEST(MainViewInputAllocation, SegmentEndDragMovesAllocateNothing) {
       count = counter.Count();
     }
     EXPECT_EQ(count, 0u) << drag.name;
-    // The moves did edit the plan.
-    EXPECT_FALSE(end.m_point == point && end.m_normal == normal) << drag.name;
-    (input.*drag.up)({121, 102});
+    // The edits did change the plan.
+    if (drag.edits) {
+      EXPECT_FALSE(end.m_point == point && end.m_normal == normal) << drag.name;
+    }
+    if (drag.up) (input.*drag.up)({121, 102});
   }
   d.StopAnalysisWorker();
 }
