@@ -219,7 +219,8 @@ BENCHMARK(BM_MainViewDrag)
     ->Args({256, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->MinTime(2.0);
+    ->MinTime(2.0)
+    ->ComputeStatistics("min", MinOf);
 
 } // namespace
 
