@@ -72,15 +72,18 @@ protected:
 
   struct Run {
     int passes = 0;
+    int redraws = 0; // steps that asked for a picture
   };
 
   // Starts a search and alternates passes and steps until it stops or
   // maxPasses passes ran; after every step the linked end stands on the end.
-  static Run Search(const Score& score, int maxPasses = 100, bool start = true) {
+  // detail false: as AutoSearch_DrawDetail=0.
+  static Run Search(const Score& score, int maxPasses = 100, bool start = true, bool detail = true) {
     CRZBasicFrameworkDoc& d = Doc();
     ShapeAnalyzer& a = d.m_analyzer;
     std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
     if (start) StartAutoSearch(d);
+    a.m_bDrawDetail = detail;
     Run run;
     while (a.m_bAutoSearchRunning && run.passes < maxPasses) {
       if (score) {
@@ -93,6 +96,7 @@ protected:
       ++run.passes;
       bool redraw = true;
       StepAutoSearch(d, redraw);
+      run.redraws += redraw;
       EXPECT_EQ(Linked().m_point, End().m_point) << "after pass " << run.passes;
       EXPECT_EQ(Linked().m_normal, End().m_normal) << "after pass " << run.passes;
     }
@@ -119,16 +123,21 @@ void ExpectNear(const Vector3f& a, const Vector3f& b, const char* what) {
 
 // Scores that grow towards a point 1.5 mm above the start: trial 3 (up) wins
 // three steps in a row, and the search stops after the third decision with
-// the end there, having run 1 + 4 x 3 passes.
+// the end there, having run 1 + 4 x 3 passes. Without detail drawing only
+// the three decisions ask for a picture.
 TEST_F(AutoSearch, ImprovingStepsMoveTheEndAndStopAfterTheLast) {
   const Vector3f target = s_start + Up() * (3.0f * kMove);
-  const Run run = Search([&](const Vector3f& p) { return -(p - target).Length(); });
-  EXPECT_FALSE(Doc().m_analyzer.m_bAutoSearchRunning);
-  EXPECT_EQ(run.passes, 1 + 4 * 3);
-  EXPECT_EQ(Doc().m_analyzer.m_searchStep, 3);
-  EXPECT_EQ(Doc().m_analyzer.m_lastDecision, 3);
-  ExpectNear(End().m_point, target, "end");
-  EXPECT_EQ(End().m_normal, s_startNormal);
+  for (bool detail : {true, false}) {
+    SetUp();
+    const Run run = Search([&](const Vector3f& p) { return -(p - target).Length(); }, 100, true, detail);
+    EXPECT_FALSE(Doc().m_analyzer.m_bAutoSearchRunning);
+    EXPECT_EQ(run.passes, 1 + 4 * 3);
+    EXPECT_EQ(run.redraws, detail ? run.passes : 3);
+    EXPECT_EQ(Doc().m_analyzer.m_searchStep, 3);
+    EXPECT_EQ(Doc().m_analyzer.m_lastDecision, 3);
+    ExpectNear(End().m_point, target, "end");
+    EXPECT_EQ(End().m_normal, s_startNormal);
+  }
 }
 
 // A score that no trial beats (equal everywhere, or lower away from the
