@@ -16,6 +16,8 @@
 #include "ArchScene.h"
 #include "analysis/AutoSearch.h"
 #include "analysis/ShapeError.h"
+#include "TestFiles.h"
+#include "core/AppPaths.h"
 #include "plan/TinyCaseDocument.h"
 
 namespace {
@@ -184,8 +186,8 @@ TEST_F(AutoSearch, ARestartAfterAnInterruptedSearchCompletes) {
 }
 
 // Stops: an end normal parallel to the Step1 normal (no direction along the
-// plane) ends the search at its base; so does the selection of another end
-// (the end then stays where it was); AutoSearch = 0 starts nothing.
+// plane) ends the search at its base; the selection of another end stops it
+// where the end stands; AutoSearch = 0 starts nothing.
 TEST_F(AutoSearch, StopsWithoutATrialDirectionOrWhenTheSelectionChanges) {
   {
     std::lock_guard<AnalysisMutex> lock(Doc().m_analysisLock);
@@ -201,7 +203,14 @@ TEST_F(AutoSearch, StopsWithoutATrialDirectionOrWhenTheSelectionChanges) {
     MoveEnd(Vector3f(), s_startNormal);
   }
 
-  Search([](const Vector3f&) { return 1.0f; }, 2);
+  // The start asks for the pass that scores its base.
+  Doc().m_bErrorRefreshPending = false;
+  {
+    std::lock_guard<AnalysisMutex> lock(Doc().m_analysisLock);
+    StartAutoSearch(Doc());
+  }
+  EXPECT_TRUE(Doc().m_bErrorRefreshPending.load());
+  Search([](const Vector3f&) { return 1.0f; }, 2, false);
   ASSERT_TRUE(Doc().m_analyzer.m_bAutoSearchRunning);
   const Vector3f trial = End().m_point;
   Doc().m_selectedSegment = 1;
@@ -210,6 +219,12 @@ TEST_F(AutoSearch, StopsWithoutATrialDirectionOrWhenTheSelectionChanges) {
   EXPECT_FALSE(Doc().m_analyzer.m_bAutoSearchRunning);
   EXPECT_EQ(run.passes, 1);
   EXPECT_EQ(End().m_point, trial);
+
+  const std::string settings = ReadText(g_strSettingsIni);
+  WriteText(g_strSettingsIni, "[AppData]\nAutoSearch=0\n");
+  run = Search([](const Vector3f&) { return 1.0f; });
+  WriteText(g_strSettingsIni, settings);
+  EXPECT_EQ(run.passes, 0);
 }
 
 // The score of a result: a cut area of 0 gives a ratio of 0, no valid cell
