@@ -12,8 +12,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "ArchScene.h"
+#include "analysis/AnalysisEngine.h"
 #include "analysis/AutoSearch.h"
 #include "analysis/ShapeError.h"
 #include "TestFiles.h"
@@ -283,4 +285,40 @@ TEST_F(AutoSearch, ASearchFromAMisplacedEndImprovesTheScore) {
   EXPECT_FALSE(a.m_bAutoSearchRunning);
   EXPECT_GE(decisions, 1);
   EXPECT_GT(last, first);
+}
+
+// The search as the program runs it: the analysis worker's passes and the
+// main view's steps on its ticks, on two threads, until the search stops.
+TEST(AutoSearchWorker, RunsToItsEndWithTheWorker) {
+  struct Installed {
+    AnalysisEngine engine;
+    AnalysisHooks* previous = SetAnalysisHooks(&engine);
+    ~Installed() { SetAnalysisHooks(previous); }
+  } hooks;
+  TinyCaseDocument c;
+  ASSERT_TRUE(c.loaded);
+  CRZBasicFrameworkDoc& d = *c.doc;
+  std::string why;
+  ASSERT_TRUE(archscene::Prepare(d, why)) << why;
+  const SegmentPlane& end = d.m_segments[0].m_endPlanes[1];
+  const SegmentPlane& linked = d.m_segments[1].m_endPlanes[0];
+  {
+    std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
+    d.m_selectedSegment = 0;
+    d.m_selectedSegmentEnd = 1;
+    StartAutoSearch(d);
+  }
+  // Ticks of 10 ms; the cap only ends a search that would never stop.
+  for (int tick = 0; tick < 6000 && d.m_analyzer.m_bAutoSearchRunning; ++tick) {
+    {
+      std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
+      bool redraw = true;
+      StepAutoSearch(d, redraw);
+      ASSERT_EQ(linked.m_point, end.m_point);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(d.m_analyzer.m_bAutoSearchRunning);
+  EXPECT_GE(d.m_analyzer.m_searchStep, 1);
+  d.StopAnalysisWorker();
 }
