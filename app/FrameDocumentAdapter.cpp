@@ -1,5 +1,8 @@
 #include "app/FrameDocumentAdapter.h"
 
+#include <mutex>
+
+#include "analysis/AutoSearch.h"
 #include "plan/CRZBasicFrameworkDoc.h"
 #include "platform/PerfCounter.h"
 #include "platform/UserInterface.h"
@@ -25,7 +28,10 @@ bool FrameDocumentAdapter::IsShapeErrorEnabled() const { return m_doc.m_bShapeEr
 
 bool FrameDocumentAdapter::IsAutoSearchRunning() const { return m_doc.m_analyzer.m_bAutoSearchRunning; }
 
-void FrameDocumentAdapter::StepAutoSearch(bool& /*redraw*/) {}
+void FrameDocumentAdapter::StepAutoSearch(bool& redraw) {
+  std::lock_guard<AnalysisMutex> lock(m_doc.m_analysisLock);
+  ::StepAutoSearch(m_doc, redraw);
+}
 
 void FrameDocumentAdapter::RefreshPerfFrequency() { m_doc.m_perfFrequency = platform::PerfFrequency(); }
 

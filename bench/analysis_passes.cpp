@@ -3,7 +3,8 @@
 // views): one shape-error pass (rays and march samples per second), its
 // fixed memory work alone (clearing the working error volume and mask,
 // comparing with the published volume and copying both, on the fibula's
-// 256^3 grid), and one pre-operative surface pass.
+// 256^3 grid), one pre-operative surface pass, and one step of the automatic
+// search of a segment end (its four trial passes and the moves of the end).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include "DemoCase.h"
 #include "analysis/ArchScene.h"
+#include "analysis/AutoSearch.h"
 #include "analysis/PreopSurface.h"
 #include "analysis/ShapeError.h"
 #include "analysis/SurfPosCasting.h"
@@ -101,6 +103,41 @@ BENCHMARK(BM_PreopSurfacePass)
     ->UseRealTime()
     ->Repetitions(5)
     ->ComputeStatistics("min", MinOf);
+
+// One search step of the joint between the two segments: the four trials,
+// each applied (placement update) and scored by a shape-error pass, and the
+// decision applied. The search's start and base pass are not timed; the end
+// goes back to its place after every step.
+void BM_SearchStep(benchmark::State& state) {
+  CRZBasicFrameworkDoc& d = *Demo().doc;
+  std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
+  d.m_selectedSegment = 0;
+  d.m_selectedSegmentEnd = 1;
+  const SegmentPlane end = d.m_segments[0].m_endPlanes[1];
+  const SegmentPlane linked = d.m_segments[1].m_endPlanes[0];
+  bool redraw = true;
+  for (auto _ : state) {
+    state.PauseTiming();
+    d.m_segments[0].m_endPlanes[1] = end;
+    d.m_segments[1].m_endPlanes[0] = linked;
+    d.UpdateSegmentPlacement();
+    StartAutoSearch(d);
+    ComputeShapeError(d);
+    state.ResumeTiming();
+    for (int trial = 0; trial < 4; ++trial) {
+      StepAutoSearch(d, redraw);
+      ComputeShapeError(d);
+    }
+    StepAutoSearch(d, redraw);
+    if (d.m_analyzer.m_searchStep != 1) state.SkipWithError("the step made no decision");
+  }
+  d.m_analyzer.m_bAutoSearchRunning = false;
+  d.m_segments[0].m_endPlanes[1] = end;
+  d.m_segments[1].m_endPlanes[0] = linked;
+  d.UpdateSegmentPlacement();
+  state.counters["threads"] = ParallelThreadCount();
+}
+BENCHMARK(BM_SearchStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ComputeStatistics("min", MinOf);
 
 } // namespace
 

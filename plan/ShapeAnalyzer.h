@@ -7,6 +7,7 @@
 // Lengths are mm where a field says so, positions mandible model units.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "core/Matrix3x3.h"
@@ -40,7 +41,9 @@ public:
   std::vector<CurveSample> m_curveSamples;
   bool m_bSurfaceDone = false;
   SegmentScanData m_scan;
-  bool m_bAutoSearchRunning = false;
+  // Read by the frame and the views without the lock; set and cleared by the
+  // search, the main view's buttons and the passes.
+  std::atomic<bool> m_bAutoSearchRunning{false};
   int m_searchStep = 0;
   int m_targetSearchStep = 100;
   int m_candidateIndex = 0;
@@ -58,4 +61,8 @@ public:
   float m_weightC = 0.0f;
   float m_exsertLimit = 2.0f; // mm
   bool m_bDrawDetail = true;
+  // The segment end the running search moves (the selection at its start);
+  // a search whose end stops being the selected one stops.
+  int m_searchSegment = -1;
+  int m_searchEnd = -1;
 };

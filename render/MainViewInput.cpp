@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "analysis/AutoSearch.h"
 #include "core/Matrix3x3.h"
 #include "core/Matrix4x4.h"
 #include "plan/CRZBasicFrameworkDoc.h"
@@ -265,6 +266,7 @@ void MainViewInput::OnMButtonUp(const WindowPoint&) {
       d.m_mainPanStart = d.m_mainPan;
     else
       d.CommitPlanStep();
+    if (d.m_bShapeErrorEnabled.load() && d.m_selectedSegment >= 0 && d.m_selectedSegmentEnd >= 0) StartAutoSearch(d);
   }
   d.MarkViewChanged();
 }

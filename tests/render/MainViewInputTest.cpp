@@ -160,6 +160,20 @@ TEST_F(MainViewInputTest, MiddleDragMovesEndOrPans) {
   input->OnMouseMove({140, 80});
   ExpectNear(End(1, 1).m_point, before + Vector3f(0.02f, 0, 0.01f));
   input->OnMButtonUp({140, 80});
+  EXPECT_FALSE(d.m_analyzer.m_bAutoSearchRunning) << "no search while the shape error is off";
+
+  // With the shape error on, the release starts a search of the selected
+  // end from where it stands; the next press stops it.
+  d.m_bShapeErrorEnabled = true;
+  input->OnMButtonDown({140, 80});
+  input->OnMButtonUp({140, 80});
+  EXPECT_TRUE(d.m_analyzer.m_bAutoSearchRunning);
+  EXPECT_EQ(d.m_analyzer.m_basePlanePoint, End(1, 1).m_point);
+  input->OnMButtonDown({140, 80});
+  EXPECT_FALSE(d.m_analyzer.m_bAutoSearchRunning);
+  input->OnMButtonUp({140, 80});
+  d.m_bShapeErrorEnabled = false;
+  d.m_analyzer.m_bAutoSearchRunning = false;
 
   DoubleClickAt({0.19f, 0, 0}, false);
   d.m_mainPan = d.m_mainPanStart = Vector3f();
