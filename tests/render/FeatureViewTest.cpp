@@ -3,8 +3,8 @@
 // fibula context shares the main one): its viewport and trackball on
 // resizes, its light, the fibula drawn with two arranged segments, the cut
 // frames under the selection numbering shared with the main view, the
-// vessel path picked on the fibula, and the drags that slide a segment and
-// turn the first cut.
+// vessel path picked on the fibula, the drags that slide a segment and turn
+// the first cut, and the generated cutting guide drawn over the fibula.
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <gtest/gtest.h>
@@ -310,6 +310,45 @@ TEST_F(FeatureViewScene, ViewsTakingTurnsDrawWithTheSharedProgram) {
   EXPECT_TRUE(s_doc->m_bMainPickValid);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   s_doc->m_mainMousePos = MousePosition{};
+}
+
+// The cutting guide generated for the arranged segments is drawn in the
+// fibula's frame: it lies inside the view and changes what the view shows.
+TEST_F(FeatureViewScene, DrawsTheGeneratedCuttingGuideOverTheFibula) {
+  ArrangeTwoSegments();
+  CRZBasicFrameworkDoc& d = *s_doc;
+  const std::vector<uint8_t> without = DrawBoth();
+  std::string why;
+  ASSERT_TRUE(d.GenerateFibulaGuide(&why)) << why;
+  ASSERT_GT(d.m_guideMesh.m_nTriangle, 0);
+  const std::vector<uint8_t> with = DrawBoth();
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  // Where the guide's vertices fall in this frame: all inside the view, and
+  // the pixels that change lie where they fall.
+  GLdouble projection[16];
+  GLdouble modelview[16];
+  GLint viewport[4];
+  glGetDoublev(GL_PROJECTION_MATRIX, projection);
+  glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  double lo[2] = {kSize, kSize}, hi[2] = {-1.0, -1.0};
+  for (const MeshVertex& v : d.m_guideMesh.m_vertices) {
+    GLdouble x = 0.0, y = 0.0, z = 0.0;
+    gluProject(v.m_pos.x, v.m_pos.y, v.m_pos.z, modelview, projection, viewport, &x, &y, &z);
+    lo[0] = std::min(lo[0], x), lo[1] = std::min(lo[1], y);
+    hi[0] = std::max(hi[0], x), hi[1] = std::max(hi[1], y);
+  }
+  d.m_guideMesh.Clear();
+  EXPECT_GE(lo[0], 0.0);
+  EXPECT_GE(lo[1], 0.0);
+  EXPECT_LT(hi[0], kSize);
+  EXPECT_LT(hi[1], kSize);
+  const int changed = CountPixels(with, kSize, kSize, [&](int x, int y, const Rgba& p) {
+    const Rgba q = PixelAt(without, kSize, x, y);
+    return x >= lo[0] - 1 && x <= hi[0] + 1 && y >= lo[1] - 1 && y <= hi[1] + 1 &&
+           std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 30;
+  });
+  EXPECT_GT(changed, 200);
 }
 
 } // namespace
