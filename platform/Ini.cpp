@@ -67,15 +67,26 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Hash of a key name, ignoring ASCII case, mixed with its section.
+// Hash of a key name, ignoring ASCII case, mixed with its section. Keys
+// numbered in sequence ("vessel_pt_0000", "vessel_pt_0001", ...) are written
+// and read in that order: eight neighbours get neighbouring slots, so that
+// they cost one cache miss rather than eight.
 uint64_t KeyHash(size_t section, std::string_view key) {
+  size_t stem = key.size();
+  uint64_t number = 0, scale = 1;
+  for (int digits = 0; digits < 9 && stem > 0 && key[stem - 1] >= '0' && key[stem - 1] <= '9'; ++digits) {
+    number += static_cast<uint64_t>(key[stem - 1] - '0') * scale;
+    scale *= 10;
+    --stem;
+  }
   uint64_t h = 14695981039346656037ull;
-  for (const char c : key) h = (h ^ static_cast<unsigned char>(LowerChar(c))) * 1099511628211ull;
+  for (const char c : key.substr(0, stem)) h = (h ^ static_cast<unsigned char>(LowerChar(c))) * 1099511628211ull;
   h ^= static_cast<uint64_t>(section) * 0x9E3779B97F4A7C15ull;
+  h ^= (number >> 3) * 0xC2B2AE3D27D4EB4Full;
   h ^= h >> 33;
   h *= 0xFF51AFD7ED558CCDull;
   h ^= h >> 33;
-  return h;
+  return (h & ~uint64_t{7}) | (number & 7);
 }
 
 std::string SystemReason(int error) { return std::strerror(error); }
@@ -120,7 +131,7 @@ size_t IniFile::FindKey(size_t section, std::string_view key, uint64_t hash) con
 
 void IniFile::ReserveKeys(size_t keys) {
   size_t size = std::max<size_t>(m_keys.size(), 64);
-  while (4 * keys > 3 * size) size *= 2;
+  while (2 * keys > size) size *= 2;
   if (size == m_keys.size()) return;
   m_keys.assign(size, KeySlot{});
   const size_t mask = size - 1;

@@ -111,7 +111,8 @@ private:
   size_t FindKey(size_t section, std::string_view key, uint64_t hash) const;
   // Indexes a key not yet indexed at the free slot FindKey gave.
   void AddKey(size_t slot, uint64_t hash, size_t section, size_t line);
-  // Sizes the slots for at least `keys` keys, at most three quarters full.
+  // Sizes the slots for at least `keys` keys, at most half full (a miss, as
+  // for every new key, then looks at a few slots only).
   void ReserveKeys(size_t keys);
   // Whether m_text holds exactly the lines in order, each with its '\n'.
   bool TextIsInOrder() const;
