@@ -11,6 +11,7 @@
 // operator new. The allocator holds no state; the container owns its blocks.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -47,6 +48,18 @@ public:
       ::operator delete(p);
     else
       UnmapHugePageBlock(p, bytes);
+  }
+
+  // Elements to allocate when a container must hold n and has room for
+  // capacity: twice as many as now, as usual, but a block past the threshold
+  // is whole 2 MiB pages anyway, so all of it.
+  static size_t Growth(size_t n, size_t capacity) noexcept {
+    if (n <= capacity) return capacity;
+    size_t grown = capacity > SIZE_MAX / 2 ? n : std::max(n, 2 * capacity);
+    constexpr size_t kPage = (size_t{1} << 21) / sizeof(T);
+    if (grown >= HUGE_PAGE_ALLOCATOR_MIN_BYTES / sizeof(T) && grown <= SIZE_MAX - kPage)
+      grown = (grown + kPage - 1) / kPage * kPage;
+    return grown;
   }
 
   friend bool operator==(const HugePageAllocator&, const HugePageAllocator&) noexcept { return true; }

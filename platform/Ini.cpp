@@ -89,6 +89,14 @@ uint64_t KeyHash(size_t section, std::string_view key) {
   return (h & ~uint64_t{7}) | (number & 7);
 }
 
+// Room for `more` elements in a container of the huge-page allocator; a
+// string's block holds one element more than its capacity.
+template <class C> void MakeRoom(C& c, size_t more, size_t terminator = 0) {
+  using Allocator = typename C::allocator_type;
+  const size_t n = c.size() + more;
+  if (n > c.capacity()) c.reserve(Allocator::Growth(n + terminator, c.capacity() + terminator) - terminator);
+}
+
 std::string SystemReason(int error) { return std::strerror(error); }
 
 } // namespace
@@ -106,8 +114,10 @@ IniFile::Line IniFile::Append(std::initializer_list<std::string_view> parts) {
     std::string copy;
     copy.reserve(length);
     for (const std::string_view p : parts) copy += p;
+    MakeRoom(m_text, length + 1, 1);
     m_text += copy;
   } else {
+    MakeRoom(m_text, length + 1, 1);
     for (const std::string_view p : parts) m_text += p;
   }
   m_text += '\n';
@@ -133,6 +143,9 @@ void IniFile::ReserveKeys(size_t keys) {
   size_t size = std::max<size_t>(m_keys.size(), 64);
   while (2 * keys > size) size *= 2;
   if (size == m_keys.size()) return;
+  // A power of two, so Growth's whole pages only when they are one already.
+  const size_t whole = HugePageAllocator<KeySlot>::Growth(size, 0);
+  if ((whole & (whole - 1)) == 0) size = whole;
   m_keys.assign(size, KeySlot{});
   const size_t mask = size - 1;
   for (size_t k = 0; k < m_keyRefs.size(); ++k) {
@@ -143,6 +156,7 @@ void IniFile::ReserveKeys(size_t keys) {
 }
 
 void IniFile::AddKey(size_t slot, uint64_t hash, size_t section, size_t line) {
+  MakeRoom(m_keyRefs, 1);
   m_keyRefs.push_back(KeyRef{hash, static_cast<uint32_t>(section), static_cast<uint32_t>(line)});
   m_keys[slot] = KeySlot{static_cast<uint32_t>(hash >> 32), static_cast<uint32_t>(m_keyRefs.size())};
 }
@@ -161,6 +175,7 @@ void IniFile::AddLine(Line line) {
     const size_t slot = FindKey(section, key, hash);
     if (m_keys[slot].id == 0) AddKey(slot, hash, section, m_sections.back().lines.size()); // the first line wins
   }
+  MakeRoom(m_sections.back().lines, 1);
   m_sections.back().lines.push_back(line);
 }
 
@@ -280,7 +295,9 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
   // never keys, move down.
   size_t at = lines.size();
   while (at > 1 && TrimView(View(lines[at - 1])).empty()) --at;
-  lines.insert(lines.begin() + static_cast<long>(at), Append({name, "=", value}));
+  const Line line = Append({name, "=", value});
+  MakeRoom(lines, 1);
+  lines.insert(lines.begin() + static_cast<long>(at), line);
   AddKey(slot, hash, s, at);
 }
 
