@@ -39,9 +39,9 @@ public:
   IniFile() = default;
 
   // Loads the file; a missing file gives an empty document and true. False
-  // when the file exists but cannot be read or is not a regular file (a
-  // FIFO or a device is refused without being opened); the document is then
-  // empty.
+  // when the file exists but cannot be read, is not a regular file (a FIFO
+  // or a device is refused without being opened) or is 4 GiB or larger; the
+  // document is then empty.
   bool Load(const std::string& path);
 
   // Value of section/key, or nullopt-like: found=false when missing.
@@ -81,9 +81,8 @@ private:
     std::vector<Line, HugePageAllocator<Line>> lines;
   };
   // Where the first "key=value" line of a key stands; the key itself is read
-  // back from the line.
-  // Sections and lines are counted in 32 bits: Load refuses files of 4 GiB
-  // and more.
+  // back from the line. Sections and lines are counted in 32 bits: Load
+  // refuses files of 4 GiB and more.
   struct KeyRef {
     uint64_t hash = 0;
     uint32_t section = 0;

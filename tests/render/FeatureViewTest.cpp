@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -99,9 +100,9 @@ protected:
   static inline float s_initialSpecular = 0.0f;
 };
 
-// The window row (from the bottom) of a model point under the fibula view's
-// last frame, whose context is current.
-double RowOf(const Vector3f& p) {
+// The window point (origin bottom left) of a model point under the fibula
+// view's last frame, whose context is current.
+std::array<double, 2> WindowOf(const Vector3f& p) {
   GLdouble projection[16];
   GLdouble modelview[16];
   GLint viewport[4];
@@ -110,8 +111,10 @@ double RowOf(const Vector3f& p) {
   glGetIntegerv(GL_VIEWPORT, viewport);
   GLdouble x = 0.0, y = 0.0, z = 0.0;
   gluProject(p.x, p.y, p.z, modelview, projection, viewport, &x, &y, &z);
-  return y;
+  return {x, y};
 }
+
+double RowOf(const Vector3f& p) { return WindowOf(p)[1]; }
 
 bool IsBone(const Rgba& p) { return p.r > p.g && p.g > p.b && p.r - p.b > 20 && p.r > 100; }
 // The segments' lilac: blue and red above green.
@@ -325,18 +328,13 @@ TEST_F(FeatureViewScene, DrawsTheGeneratedCuttingGuideOverTheFibula) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   // Where the guide's vertices fall in this frame: all inside the view, and
   // the pixels that change lie where they fall.
-  GLdouble projection[16];
-  GLdouble modelview[16];
-  GLint viewport[4];
-  glGetDoublev(GL_PROJECTION_MATRIX, projection);
-  glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-  glGetIntegerv(GL_VIEWPORT, viewport);
   double lo[2] = {kSize, kSize}, hi[2] = {-1.0, -1.0};
   for (const MeshVertex& v : d.m_guideMesh.m_vertices) {
-    GLdouble x = 0.0, y = 0.0, z = 0.0;
-    gluProject(v.m_pos.x, v.m_pos.y, v.m_pos.z, modelview, projection, viewport, &x, &y, &z);
-    lo[0] = std::min(lo[0], x), lo[1] = std::min(lo[1], y);
-    hi[0] = std::max(hi[0], x), hi[1] = std::max(hi[1], y);
+    const std::array<double, 2> w = WindowOf(v.m_pos);
+    for (int i = 0; i < 2; ++i) {
+      lo[i] = std::min(lo[i], w[i]);
+      hi[i] = std::max(hi[i], w[i]);
+    }
   }
   d.m_guideMesh.Clear();
   EXPECT_GE(lo[0], 0.0);
