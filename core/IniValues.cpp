@@ -3,7 +3,9 @@
 #include "platform/CLocale.h"
 #include "platform/Paths.h"
 
+#include <algorithm>
 #include <charconv>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -18,6 +20,17 @@ platform::IniFile LoadForRead(const std::string& file) {
 // Non-empty value text of section/key, or false.
 bool ReadText(const platform::IniFile& ini, const std::string& section, const std::string& key, std::string& text) {
   return ini.Get(section, key, text) && !text.empty();
+}
+
+// The same as a terminated string in text, without allocating: values are
+// cut at INI_MAX_VALUE bytes.
+using ValueText = char[platform::INI_MAX_VALUE + 1];
+bool ReadText(const platform::IniFile& ini, const std::string& section, const std::string& key, ValueText& text) {
+  std::string_view v;
+  if (!ini.GetView(section, key, v) || v.empty()) return false;
+  v.copy(text, platform::INI_MAX_VALUE);
+  text[std::min(v.size(), platform::INI_MAX_VALUE)] = '\0';
+  return true;
 }
 
 } // namespace
@@ -35,18 +48,26 @@ void AppendFixed6(std::string& text, float f) {
     text += platform::FormatC("%.6f", static_cast<double>(f));
 }
 
+// A vector's text in a buffer of the caller's, so that writing many points
+// allocates nothing per point. A float prints in "%.6f" in at most 47 bytes.
+struct VectorText {
+  char bytes[3 * 48];
+  size_t length = 0;
+  explicit VectorText(const Vector3f& v) {
+    const float c[3] = {v.x, v.y, v.z};
+    char* p = bytes;
+    for (int i = 0; i < 3; ++i) {
+      if (i > 0) *p++ = '\\';
+      p = std::to_chars(p, bytes + sizeof bytes, static_cast<double>(c[i]), std::chars_format::fixed, 6).ptr;
+    }
+    length = static_cast<size_t>(p - bytes);
+  }
+  std::string_view View() const { return std::string_view(bytes, length); }
+};
+
 } // namespace
 
-std::string FormatIniVector(const Vector3f& v) {
-  std::string text;
-  text.reserve(40);
-  AppendFixed6(text, v.x);
-  text += '\\';
-  AppendFixed6(text, v.y);
-  text += '\\';
-  AppendFixed6(text, v.z);
-  return text;
-}
+std::string FormatIniVector(const Vector3f& v) { return std::string(VectorText(v).View()); }
 
 std::string FormatIniMatrix(const Matrix4x4& m) {
   std::string text;
@@ -62,7 +83,7 @@ void WriteIniInt(platform::IniFile& ini, const std::string& section, const std::
 }
 
 void WriteIniVector(platform::IniFile& ini, const std::string& section, const std::string& key, const Vector3f& value) {
-  ini.Set(section, key, FormatIniVector(value));
+  ini.Set(section, key, VectorText(value).View());
 }
 
 void WriteIniMatrix(platform::IniFile& ini, const std::string& section, const std::string& key,
@@ -94,25 +115,25 @@ bool WriteIniMatrix(const std::string& file, const std::string& section, const s
 }
 
 bool ReadIniFloat(const platform::IniFile& ini, const std::string& section, const std::string& key, float& value) {
-  std::string text;
+  ValueText text;
   if (!ReadText(ini, section, key, text)) return false;
-  value = static_cast<float>(platform::AtofC(text.c_str()));
+  value = static_cast<float>(platform::AtofC(text));
   return true;
 }
 
 bool ReadIniVector(const platform::IniFile& ini, const std::string& section, const std::string& key, Vector3f& value) {
-  std::string text;
+  ValueText text;
   if (!ReadText(ini, section, key, text)) return false;
   float v[3] = {value.x, value.y, value.z};
-  platform::ScanFloatsC(text.c_str(), '\\', v, 3);
+  platform::ScanFloatsC(text, '\\', v, 3);
   value = Vector3f(v[0], v[1], v[2]);
   return true;
 }
 
 bool ReadIniMatrix(const platform::IniFile& ini, const std::string& section, const std::string& key, Matrix4x4& value) {
-  std::string text;
+  ValueText text;
   if (!ReadText(ini, section, key, text)) return false;
-  platform::ScanFloatsC(text.c_str(), '\\', value.m_val, 16);
+  platform::ScanFloatsC(text, '\\', value.m_val, 16);
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +27,6 @@ std::string_view TrimView(std::string_view s) {
   return s.substr(b, e - b + 1);
 }
 
-std::string Trim(const std::string& s) { return std::string(TrimView(s)); }
-
 // Section name of a header line "[name]", or false when the line is not one.
 bool SectionName(std::string_view line, std::string_view& name) {
   const std::string_view t = TrimView(line);
@@ -46,85 +45,207 @@ bool KeyValue(std::string_view line, std::string_view& key, std::string_view& va
   return true;
 }
 
-std::string CleanValue(std::string_view raw) {
-  std::string v(TrimView(raw));
+std::string_view CleanValue(std::string_view raw) {
+  std::string_view v = TrimView(raw);
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
-  if (v.size() > INI_MAX_VALUE) v.resize(INI_MAX_VALUE);
+  if (v.size() > INI_MAX_VALUE) v = v.substr(0, INI_MAX_VALUE);
   return v;
 }
 
+char LowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 std::string Lower(std::string_view s) {
   std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : out) c = LowerChar(c);
   return out;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (LowerChar(a[i]) != LowerChar(b[i])) return false;
+  return true;
+}
+
+// Hash of a key name, ignoring ASCII case, mixed with its section. Keys
+// numbered in sequence ("vessel_pt_0000", "vessel_pt_0001", ...) are written
+// and read in that order: eight neighbours get neighbouring slots, so that
+// they cost one cache miss rather than eight.
+uint64_t KeyHash(size_t section, std::string_view key) {
+  size_t stem = key.size();
+  uint64_t number = 0, scale = 1;
+  for (int digits = 0; digits < 9 && stem > 0 && key[stem - 1] >= '0' && key[stem - 1] <= '9'; ++digits) {
+    number += static_cast<uint64_t>(key[stem - 1] - '0') * scale;
+    scale *= 10;
+    --stem;
+  }
+  uint64_t h = 14695981039346656037ull;
+  for (const char c : key.substr(0, stem)) h = (h ^ static_cast<unsigned char>(LowerChar(c))) * 1099511628211ull;
+  h ^= static_cast<uint64_t>(section) * 0x9E3779B97F4A7C15ull;
+  h ^= (number >> 3) * 0xC2B2AE3D27D4EB4Full;
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  return (h & ~uint64_t{7}) | (number & 7);
+}
+
+// Room for `more` elements in a container of the huge-page allocator; a
+// string's block holds one element more than its capacity.
+template <class C> void MakeRoom(C& c, size_t more, size_t terminator = 0) {
+  using Allocator = typename C::allocator_type;
+  const size_t n = c.size() + more;
+  if (n > c.capacity()) c.reserve(Allocator::Growth(n + terminator, c.capacity() + terminator) - terminator);
 }
 
 std::string SystemReason(int error) { return std::strerror(error); }
 
 } // namespace
 
-void IniFile::AddLine(std::string line) {
+IniFile::Line IniFile::Append(std::initializer_list<std::string_view> parts) {
+  size_t length = 0;
+  bool inside = false;
+  const char* begin = m_text.data();
+  for (const std::string_view p : parts) {
+    length += p.size();
+    inside = inside || (p.data() >= begin && p.data() < begin + m_text.size());
+  }
+  const Line line{m_text.size(), length};
+  if (inside) { // a part of our own buffer, which growing it would move
+    std::string copy;
+    copy.reserve(length);
+    for (const std::string_view p : parts) copy += p;
+    MakeRoom(m_text, length + 1, 1);
+    m_text += copy;
+  } else {
+    MakeRoom(m_text, length + 1, 1);
+    for (const std::string_view p : parts) m_text += p;
+  }
+  m_text += '\n';
+  return line;
+}
+
+size_t IniFile::FindKey(size_t section, std::string_view key, uint64_t hash) const {
+  const size_t mask = m_keys.size() - 1;
+  const uint32_t tag = static_cast<uint32_t>(hash >> 32);
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const KeySlot& slot = m_keys[i];
+    if (slot.id == 0) return i;
+    if (slot.tag != tag) continue;
+    const KeyRef& ref = m_keyRefs[slot.id - 1];
+    if (ref.hash != hash || ref.section != section) continue;
+    std::string_view name, raw;
+    KeyValue(View(m_sections[section].lines[ref.line]), name, raw);
+    if (SameName(name, key)) return i;
+  }
+}
+
+void IniFile::ReserveKeys(size_t keys) {
+  size_t size = std::max<size_t>(m_keys.size(), 64);
+  while (2 * keys > size) size *= 2;
+  if (size == m_keys.size()) return;
+  // A power of two, so Growth's whole pages only when they are one already.
+  const size_t whole = HugePageAllocator<KeySlot>::Growth(size, 0);
+  if ((whole & (whole - 1)) == 0) size = whole;
+  m_keys.assign(size, KeySlot{});
+  const size_t mask = size - 1;
+  for (size_t k = 0; k < m_keyRefs.size(); ++k) {
+    size_t i = m_keyRefs[k].hash & mask;
+    while (m_keys[i].id != 0) i = (i + 1) & mask;
+    m_keys[i] = KeySlot{static_cast<uint32_t>(m_keyRefs[k].hash >> 32), static_cast<uint32_t>(k + 1)};
+  }
+}
+
+void IniFile::AddKey(size_t slot, uint64_t hash, size_t section, size_t line) {
+  MakeRoom(m_keyRefs, 1);
+  m_keyRefs.push_back(KeyRef{hash, static_cast<uint32_t>(section), static_cast<uint32_t>(line)});
+  m_keys[slot] = KeySlot{static_cast<uint32_t>(hash >> 32), static_cast<uint32_t>(m_keyRefs.size())};
+}
+
+void IniFile::AddLine(Line line) {
   if (m_sections.empty()) m_sections.emplace_back();
   std::string_view name, key, raw;
-  if (SectionName(line, name)) {
+  const std::string_view text = View(line);
+  if (SectionName(text, name)) {
     m_sectionIndex.emplace(Lower(name), m_sections.size());
     m_sections.emplace_back();
-  } else if (KeyValue(line, key, raw)) {
-    m_sections.back().keys.emplace(Lower(key), m_sections.back().lines.size());
+  } else if (KeyValue(text, key, raw)) {
+    ReserveKeys(m_keyRefs.size() + 1);
+    const size_t section = m_sections.size() - 1;
+    const uint64_t hash = KeyHash(section, key);
+    const size_t slot = FindKey(section, key, hash);
+    if (m_keys[slot].id == 0) AddKey(slot, hash, section, m_sections.back().lines.size()); // the first line wins
   }
-  m_sections.back().lines.push_back(std::move(line));
+  MakeRoom(m_sections.back().lines, 1);
+  m_sections.back().lines.push_back(line);
 }
 
 bool IniFile::Load(const std::string& path) {
+  m_text.clear();
+  m_unusedBytes = 0;
   m_sections.clear();
   m_sectionIndex.clear();
+  m_keyRefs.clear();
+  m_keys.clear();
   m_sections.emplace_back();
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return errno == ENOENT;
   if (!S_ISREG(st.st_mode)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  // One read of the whole file, then the lines.
-  std::string text(static_cast<size_t>(st.st_size), '\0');
+  // Ids of keys are 32 bits: a file this large is not a settings file.
+  if (static_cast<uint64_t>(st.st_size) >= (uint64_t{1} << 32)) return false;
+  // One read of the whole file, which then holds the lines.
+  Bytes text(static_cast<size_t>(st.st_size), '\0');
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   text.resize(static_cast<size_t>(in.gcount()));
   if (in.bad()) return false;
   // A file that grew since stat is read to its end.
   if (in.good()) text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (in.bad()) return false;
+  m_text = std::move(text);
+  // About one key a line: size the index once.
+  const size_t lines = static_cast<size_t>(std::count(m_text.begin(), m_text.end(), '\n')) + 1;
+  m_keyRefs.reserve(lines);
+  ReserveKeys(lines);
   size_t begin = 0;
-  while (begin < text.size()) {
-    size_t end = text.find('\n', begin);
-    if (end == std::string::npos) end = text.size();
+  while (begin < m_text.size()) {
+    size_t end = m_text.find('\n', begin);
+    if (end == std::string::npos) end = m_text.size();
     size_t stop = end;
-    if (stop > begin && text[stop - 1] == '\r') --stop;
-    AddLine(text.substr(begin, stop - begin));
+    if (stop > begin && m_text[stop - 1] == '\r') --stop;
+    AddLine(Line{begin, stop - begin});
     begin = end + 1;
   }
   return true;
 }
 
-const IniFile::Section* IniFile::FindSection(const std::string& section) const {
+size_t IniFile::FindSection(std::string_view section) const {
   const auto it = m_sectionIndex.find(Lower(TrimView(section)));
-  return it == m_sectionIndex.end() ? nullptr : &m_sections[it->second];
+  return it == m_sectionIndex.end() ? kNone : it->second;
 }
 
-bool IniFile::HasSection(const std::string& section) const { return FindSection(section) != nullptr; }
+bool IniFile::HasSection(std::string_view section) const { return FindSection(section) != kNone; }
 
-bool IniFile::Get(const std::string& section, const std::string& key, std::string& value) const {
-  const Section* s = FindSection(section);
-  if (!s) return false;
-  const auto k = s->keys.find(Lower(TrimView(key)));
-  if (k == s->keys.end()) return false;
-  std::string_view name, raw;
-  KeyValue(s->lines[k->second], name, raw);
+bool IniFile::GetView(std::string_view section, std::string_view key, std::string_view& value) const {
+  const size_t s = FindSection(section);
+  if (s == kNone || m_keys.empty()) return false;
+  const std::string_view name = TrimView(key);
+  const KeySlot& slot = m_keys[FindKey(s, name, KeyHash(s, name))];
+  if (slot.id == 0) return false;
+  std::string_view stored, raw;
+  KeyValue(View(m_sections[s].lines[m_keyRefs[slot.id - 1].line]), stored, raw);
   value = CleanValue(raw);
   return true;
 }
 
-std::string IniFile::GetString(const std::string& section, const std::string& key,
-                               const std::string& defaultValue) const {
+bool IniFile::Get(std::string_view section, std::string_view key, std::string& value) const {
+  std::string_view v;
+  if (!GetView(section, key, v)) return false;
+  value.assign(v);
+  return true;
+}
+
+std::string IniFile::GetString(std::string_view section, std::string_view key, const std::string& defaultValue) const {
   std::string v;
   if (!Get(section, key, v)) {
     v = defaultValue;
@@ -133,9 +254,9 @@ std::string IniFile::GetString(const std::string& section, const std::string& ke
   return v;
 }
 
-int IniFile::GetInt(const std::string& section, const std::string& key, int defaultValue) const {
-  std::string v;
-  if (!Get(section, key, v)) return defaultValue;
+int IniFile::GetInt(std::string_view section, std::string_view key, int defaultValue) const {
+  std::string_view v;
+  if (!GetView(section, key, v)) return defaultValue;
   // Leading optional sign and decimal digits, as the Windows integer read.
   size_t i = 0;
   bool negative = false;
@@ -150,50 +271,97 @@ int IniFile::GetInt(const std::string& section, const std::string& key, int defa
   return static_cast<int>(u);
 }
 
-void IniFile::Set(const std::string& section, const std::string& key, const std::string& value) {
+void IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
   if (m_sections.empty()) m_sections.emplace_back();
-  const std::string name = Trim(key);
-  std::string line = name + "=" + value;
-  const auto found = m_sectionIndex.find(Lower(TrimView(section)));
-  if (found == m_sectionIndex.end()) {
-    AddLine("[" + Trim(section) + "]");
-    AddLine(std::move(line));
+  const std::string_view name = TrimView(key);
+  const size_t s = FindSection(section);
+  if (s == kNone) {
+    AddLine(Append({"[", TrimView(section), "]"}));
+    AddLine(Append({name, "=", value}));
     return;
   }
-  Section& s = m_sections[found->second];
-  const std::string lowerKey = Lower(name);
-  const auto k = s.keys.find(lowerKey);
-  if (k != s.keys.end()) {
-    s.lines[k->second] = std::move(line);
+  ReserveKeys(m_keyRefs.size() + 1);
+  const uint64_t hash = KeyHash(s, name);
+  const size_t slot = FindKey(s, name, hash);
+  auto& lines = m_sections[s].lines;
+  if (m_keys[slot].id != 0) {
+    Line& line = lines[m_keyRefs[m_keys[slot].id - 1].line];
+    m_unusedBytes += line.length + 1;
+    line = Append({name, "=", value});
+    if (m_unusedBytes > 65536 && 2 * m_unusedBytes > m_text.size()) Compact();
     return;
   }
   // Append after the last non-blank line of the section; only blank lines,
   // never keys, move down.
-  size_t at = s.lines.size();
-  while (at > 1 && TrimView(s.lines[at - 1]).empty()) --at;
-  s.lines.insert(s.lines.begin() + static_cast<long>(at), std::move(line));
-  s.keys.emplace(lowerKey, at);
+  size_t at = lines.size();
+  while (at > 1 && TrimView(View(lines[at - 1])).empty()) --at;
+  const Line line = Append({name, "=", value});
+  MakeRoom(lines, 1);
+  lines.insert(lines.begin() + static_cast<long>(at), line);
+  AddKey(slot, hash, s, at);
+}
+
+void IniFile::Compact() {
+  Bytes text;
+  text.reserve(m_text.size() - m_unusedBytes);
+  for (Section& s : m_sections)
+    for (Line& l : s.lines) {
+      const size_t offset = text.size();
+      text.append(m_text.data() + l.offset, l.length);
+      text += '\n';
+      l.offset = offset;
+    }
+  m_text = std::move(text);
+  m_unusedBytes = 0;
 }
 
 std::string IniFile::Text() const {
-  std::string out;
   size_t total = 0;
   for (const auto& s : m_sections)
-    for (const auto& l : s.lines) total += l.size() + 1;
+    for (const auto& l : s.lines) total += l.length + 1;
+  std::string out;
   out.reserve(total);
+  // Lines that follow each other in m_text, each with its '\n' after it, are
+  // copied as one run.
+  size_t runBegin = 0, runEnd = 0;
   for (const auto& s : m_sections)
     for (const auto& l : s.lines) {
-      out += l;
-      out += '\n';
+      if (l.offset == runEnd && runEnd > runBegin && l.offset + l.length < m_text.size() &&
+          m_text[l.offset + l.length] == '\n') {
+        runEnd = l.offset + l.length + 1;
+        continue;
+      }
+      out.append(m_text.data() + runBegin, runEnd - runBegin);
+      if (l.offset + l.length < m_text.size() && m_text[l.offset + l.length] == '\n') {
+        runBegin = l.offset;
+        runEnd = l.offset + l.length + 1;
+      } else {
+        out.append(m_text.data() + l.offset, l.length);
+        out += '\n';
+        runBegin = runEnd = 0;
+      }
     }
+  out.append(m_text.data() + runBegin, runEnd - runBegin);
   return out;
 }
 
+bool IniFile::TextIsInOrder() const {
+  size_t at = 0;
+  for (const auto& s : m_sections)
+    for (const auto& l : s.lines) {
+      if (l.offset != at || at + l.length >= m_text.size() || m_text[at + l.length] != '\n') return false;
+      at += l.length + 1;
+    }
+  return at == m_text.size();
+}
+
 bool IniFile::Save(const std::string& path, std::string* reason) const {
+  // A file read or written line after line needs no second copy.
+  if (TextIsInOrder()) return WriteFileAtomically(path, m_text, reason);
   return WriteFileAtomically(path, Text(), reason);
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* reason) {
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* reason) {
   int error = 0;
   auto fail = [&](int e) {
     if (error == 0) error = e;

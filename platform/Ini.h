@@ -16,12 +16,19 @@
 // IniFile lets a writer that sets many keys do so with a single replace.
 //
 // IniFile keeps an index of its sections and keys, so reading or writing a
-// file of n lines costs O(n), however many keys a writer sets.
+// file of n lines costs O(n), however many keys a writer sets. Its lines live
+// in one buffer rather than one allocation each: a profile holds tens of
+// thousands of keys and is saved on every committed edit.
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/HugePageAllocator.h"
 
 namespace platform {
 
@@ -32,24 +39,27 @@ public:
   IniFile() = default;
 
   // Loads the file; a missing file gives an empty document and true. False
-  // when the file exists but cannot be read or is not a regular file (a
-  // FIFO or a device is refused without being opened); the document is then
-  // empty.
+  // when the file exists but cannot be read, is not a regular file (a FIFO
+  // or a device is refused without being opened) or is 4 GiB or larger; the
+  // document is then empty.
   bool Load(const std::string& path);
 
   // Value of section/key, or nullopt-like: found=false when missing.
   // The value is trimmed, unquoted and cut at INI_MAX_VALUE bytes.
-  bool Get(const std::string& section, const std::string& key, std::string& value) const;
-  std::string GetString(const std::string& section, const std::string& key,
+  bool Get(std::string_view section, std::string_view key, std::string& value) const;
+  // The same value without a copy; it stays valid until the document next
+  // changes (Load or Set).
+  bool GetView(std::string_view section, std::string_view key, std::string_view& value) const;
+  std::string GetString(std::string_view section, std::string_view key,
                         const std::string& defaultValue = std::string()) const;
   // Leading signed decimal integer of the value; defaultValue when the key is
   // missing, 0 when the value does not start with a number.
-  int GetInt(const std::string& section, const std::string& key, int defaultValue) const;
-  bool HasSection(const std::string& section) const;
+  int GetInt(std::string_view section, std::string_view key, int defaultValue) const;
+  bool HasSection(std::string_view section) const;
 
   // Replaces the value in place, or appends the key to its section, or
   // appends the section. Only changes the document in memory.
-  void Set(const std::string& section, const std::string& key, const std::string& value);
+  void Set(std::string_view section, std::string_view key, std::string_view value);
 
   // Writes the document to path by atomic replace. False when the temporary
   // file cannot be created, written or renamed, or the folder not flushed;
@@ -60,22 +70,66 @@ public:
   std::string Text() const;
 
 private:
-  // The lines of one section, its header first (none for the lines before
-  // the first header), and where its keys stand.
-  struct Section {
-    std::vector<std::string> lines;
-    // Lower-case key -> index in lines of its first "key=value" line.
-    std::unordered_map<std::string, size_t> keys;
+  // A line's bytes in m_text, without its line break.
+  struct Line {
+    size_t offset = 0;
+    size_t length = 0;
   };
+  // The lines of one section, its header first (none for the lines before
+  // the first header).
+  struct Section {
+    std::vector<Line, HugePageAllocator<Line>> lines;
+  };
+  // Where the first "key=value" line of a key stands; the key itself is read
+  // back from the line. Sections and lines are counted in 32 bits: Load
+  // refuses files of 4 GiB and more.
+  struct KeyRef {
+    uint64_t hash = 0;
+    uint32_t section = 0;
+    uint32_t line = 0;
+  };
+  // Open addressing over m_keyRefs: id is 1 + the index there, 0 marks a free
+  // slot; tag is the top half of the hash, so that most mismatches never
+  // touch the line.
+  struct KeySlot {
+    uint32_t tag = 0;
+    uint32_t id = 0;
+  };
+  static constexpr size_t kNone = static_cast<size_t>(-1);
 
+  std::string_view View(const Line& line) const { return std::string_view(m_text).substr(line.offset, line.length); }
+  // Appends the parts to m_text as one line's bytes, then a line break, so
+  // that lines added in order are already the text Save writes.
+  Line Append(std::initializer_list<std::string_view> parts);
   // Adds a line to the end of the last section, indexing it.
-  void AddLine(std::string line);
-  // First section of that name, or nullptr.
-  const Section* FindSection(const std::string& section) const;
+  void AddLine(Line line);
+  // Index of the first section of that name, or kNone.
+  size_t FindSection(std::string_view section) const;
+  // Slot of the key in that section: the one holding it, or the free slot
+  // where it would go.
+  size_t FindKey(size_t section, std::string_view key, uint64_t hash) const;
+  // Indexes a key not yet indexed at the free slot FindKey gave.
+  void AddKey(size_t slot, uint64_t hash, size_t section, size_t line);
+  // Sizes the slots for at least `keys` keys, at most half full (a miss, as
+  // for every new key, then looks at a few slots only).
+  void ReserveKeys(size_t keys);
+  // Whether m_text holds exactly the lines in order, each with its '\n'.
+  bool TextIsInOrder() const;
+  // Rewrites m_text with only the lines in use, once replaced values make up
+  // most of it.
+  void Compact();
 
+  // A profile's buffers run to megabytes and are filled once per save or
+  // read: they come from huge pages.
+  using Bytes = std::basic_string<char, std::char_traits<char>, HugePageAllocator<char>>;
+  // Every line's bytes (replaced values stay until Compact).
+  Bytes m_text;
+  size_t m_unusedBytes = 0;
   std::vector<Section> m_sections; // [0] holds the lines before any header
   // Lower-case name -> index in m_sections of the first section so named.
   std::unordered_map<std::string, size_t> m_sectionIndex;
+  std::vector<KeyRef, HugePageAllocator<KeyRef>> m_keyRefs;
+  std::vector<KeySlot, HugePageAllocator<KeySlot>> m_keys; // size a power of two
 };
 
 // One-key helpers in the form of the Windows private-profile calls. Each read
@@ -90,6 +144,6 @@ bool IniWriteString(const std::string& file, const std::string& section, const s
 // same folder, flushed, renamed over the target, then the folder flushed so
 // the rename itself survives a power loss). On failure the reason goes to
 // *reason when given.
-bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* reason = nullptr);
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* reason = nullptr);
 
 } // namespace platform

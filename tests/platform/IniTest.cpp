@@ -126,3 +126,22 @@ TEST(Ini, SavesABareFileNameInTheCurrentFolder) {
   ASSERT_TRUE(written);
   EXPECT_EQ(IniReadString(dir.Path() + "/rel.ini", "S", "k"), "v");
 }
+
+TEST(Ini, RepeatedEditsKeepEveryOtherLineAsItWas) {
+  TempDir dir;
+  const std::string f = dir.Path() + "/edits.ini";
+  WriteText(f, "; head\r\n[A]\r\nx=1\r\n; note\r\nunknown = keep \r\n[B]\ny=2");
+  IniFile ini;
+  ASSERT_TRUE(ini.Load(f));
+  // Enough replaced values that their old text is dropped from memory more than once.
+  const std::string filler(40, 'v');
+  for (int i = 0; i < 5000; ++i) ini.Set("a", "X", filler + std::to_string(i));
+  // A value taken from the document itself.
+  std::string_view kept;
+  ASSERT_TRUE(ini.GetView("A", "UNKNOWN", kept));
+  ini.Set("B", "z", kept);
+  EXPECT_EQ(ini.Text(), "; head\n[A]\nX=" + filler + "4999\n; note\nunknown = keep \n[B]\ny=2\nz=keep\n");
+  EXPECT_EQ(ini.GetString("A", "x"), filler + "4999");
+  ASSERT_TRUE(ini.Save(f));
+  EXPECT_EQ(ReadText(f), ini.Text());
+}

@@ -3,13 +3,14 @@
 // fibula context shares the main one): its viewport and trackball on
 // resizes, its light, the fibula drawn with two arranged segments, the cut
 // frames under the selection numbering shared with the main view, the
-// vessel path picked on the fibula, and the drags that slide a segment and
-// turn the first cut.
+// vessel path picked on the fibula, the drags that slide a segment and turn
+// the first cut, and the generated cutting guide drawn over the fibula.
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -99,9 +100,9 @@ protected:
   static inline float s_initialSpecular = 0.0f;
 };
 
-// The window row (from the bottom) of a model point under the fibula view's
-// last frame, whose context is current.
-double RowOf(const Vector3f& p) {
+// The window point (origin bottom left) of a model point under the fibula
+// view's last frame, whose context is current.
+std::array<double, 2> WindowOf(const Vector3f& p) {
   GLdouble projection[16];
   GLdouble modelview[16];
   GLint viewport[4];
@@ -110,8 +111,10 @@ double RowOf(const Vector3f& p) {
   glGetIntegerv(GL_VIEWPORT, viewport);
   GLdouble x = 0.0, y = 0.0, z = 0.0;
   gluProject(p.x, p.y, p.z, modelview, projection, viewport, &x, &y, &z);
-  return y;
+  return {x, y};
 }
+
+double RowOf(const Vector3f& p) { return WindowOf(p)[1]; }
 
 bool IsBone(const Rgba& p) { return p.r > p.g && p.g > p.b && p.r - p.b > 20 && p.r > 100; }
 // The segments' lilac: blue and red above green.
@@ -310,6 +313,40 @@ TEST_F(FeatureViewScene, ViewsTakingTurnsDrawWithTheSharedProgram) {
   EXPECT_TRUE(s_doc->m_bMainPickValid);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   s_doc->m_mainMousePos = MousePosition{};
+}
+
+// The cutting guide generated for the arranged segments is drawn in the
+// fibula's frame: it lies inside the view and changes what the view shows.
+TEST_F(FeatureViewScene, DrawsTheGeneratedCuttingGuideOverTheFibula) {
+  ArrangeTwoSegments();
+  CRZBasicFrameworkDoc& d = *s_doc;
+  const std::vector<uint8_t> without = DrawBoth();
+  std::string why;
+  ASSERT_TRUE(d.GenerateFibulaGuide(&why)) << why;
+  ASSERT_GT(d.m_guideMesh.m_nTriangle, 0);
+  const std::vector<uint8_t> with = DrawBoth();
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  // Where the guide's vertices fall in this frame: all inside the view, and
+  // the pixels that change lie where they fall.
+  double lo[2] = {kSize, kSize}, hi[2] = {-1.0, -1.0};
+  for (const MeshVertex& v : d.m_guideMesh.m_vertices) {
+    const std::array<double, 2> w = WindowOf(v.m_pos);
+    for (int i = 0; i < 2; ++i) {
+      lo[i] = std::min(lo[i], w[i]);
+      hi[i] = std::max(hi[i], w[i]);
+    }
+  }
+  d.m_guideMesh.Clear();
+  EXPECT_GE(lo[0], 0.0);
+  EXPECT_GE(lo[1], 0.0);
+  EXPECT_LT(hi[0], kSize);
+  EXPECT_LT(hi[1], kSize);
+  const int changed = CountPixels(with, kSize, kSize, [&](int x, int y, const Rgba& p) {
+    const Rgba q = PixelAt(without, kSize, x, y);
+    return x >= lo[0] - 1 && x <= hi[0] + 1 && y >= lo[1] - 1 && y <= hi[1] + 1 &&
+           std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 30;
+  });
+  EXPECT_GT(changed, 200);
 }
 
 } // namespace
