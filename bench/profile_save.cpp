@@ -2,7 +2,9 @@
 // vessel_pt_num=65536" is read (65536 points at the origin), then each
 // iteration saves that plan to a new file and reads the saved file back into
 // a fresh document, as a committed edit followed by reopening the case does.
-// No case is loaded; the documents have no views.
+// Beside it, a hostile profile whose counts are huge: its read must stay
+// bounded (the counts are refused, nothing is allocated for them). No case
+// is loaded; the documents have no views.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -25,7 +27,7 @@ struct Folder {
     path = name;
   }
   ~Folder() {
-    for (const char* f : {"/long.ini", "/saved.ini"}) std::remove((path + f).c_str());
+    for (const char* f : {"/long.ini", "/saved.ini", "/hostile.ini"}) std::remove((path + f).c_str());
     ::rmdir(path.c_str());
   }
 };
@@ -46,6 +48,19 @@ void BM_SaveAndReloadLongVesselPath(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SaveAndReloadLongVesselPath)->Unit(benchmark::kMillisecond);
+
+void BM_ReadProfileWithHugeCounts(benchmark::State& state) {
+  Folder folder;
+  const std::string file = folder.path + "/hostile.ini";
+  std::ofstream(file, std::ios::binary) << "[MAN_PALNE]\ndef_pts_num=2000000000\n[CUT_PALNE]\ncut_plane_num=5000\n"
+                                           "[MEASURE_LABEL]\nlength_num=2147483647\n[VESSEL]\nvessel_pt_num=70000\n";
+  for (auto _ : state) {
+    CRZBasicFrameworkDoc doc;
+    doc.ReadProfile(file);
+    if (!doc.m_vesselPath.m_pathPoints.empty()) throw std::runtime_error("a refused count was read");
+  }
+}
+BENCHMARK(BM_ReadProfileWithHugeCounts)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
