@@ -259,26 +259,30 @@ void EndSlices() {
 
 } // namespace
 
-namespace {
-
-bool MainRow(int state) { return state == MAIN_NORMAL || state == MAIN_CUT_SEG2 || state == MAIN_CUT_SEG3; }
-
 // A polygon point with its texture position (0 .. 1).
 struct ClipPoint {
   float pos[3];
   float tex[3];
 };
 
+namespace {
+
+bool MainRow(int state) { return state == MAIN_NORMAL || state == MAIN_CUT_SEG2 || state == MAIN_CUT_SEG3; }
+
 // Keeps the part of poly (n points, convex, in drawing order) where
-// tex[axis] * sign >= bound * sign; returns the new point count.
-int ClipAgainst(ClipPoint* poly, int n, int axis, float bound, float sign) {
+// posCoef . pos + texCoef . tex + offset >= 0; returns the new point count.
+int ClipAgainst(ClipPoint* poly, int n, const float* posCoef, const float* texCoef, float offset) {
+  auto value = [&](const ClipPoint& p) {
+    return posCoef[0] * p.pos[0] + posCoef[1] * p.pos[1] + posCoef[2] * p.pos[2] + texCoef[0] * p.tex[0] +
+           texCoef[1] * p.tex[1] + texCoef[2] * p.tex[2] + offset;
+  };
   ClipPoint out[12];
   int m = 0;
   for (int i = 0; i < n && m < 11; ++i) {
     const ClipPoint& a = poly[i];
     const ClipPoint& b = poly[(i + 1) % n];
-    const float da = (a.tex[axis] - bound) * sign;
-    const float db = (b.tex[axis] - bound) * sign;
+    const float da = value(a);
+    const float db = value(b);
     if (da >= 0.0f) out[m++] = a;
     if ((da >= 0.0f) != (db >= 0.0f)) {
       const float t = da / (da - db);
@@ -293,6 +297,19 @@ int ClipAgainst(ClipPoint* poly, int n, int axis, float bound, float sign) {
   return m;
 }
 
+// The points of polygon p in outline order; returns their count.
+int Outline(const SlicePolygon& p, ClipPoint* poly) {
+  // A quadrilateral is drawn as the strip 0 1 2 3: its outline is 0 1 3 2.
+  const int order[4] = {0, 1, p.m_nPoints == 4 ? 3 : 2, 2};
+  const int n = p.m_nPoints == 4 ? 4 : 3;
+  for (int i = 0; i < n; ++i) {
+    const int s = order[i];
+    poly[i] = {{p.m_pos[s].x, p.m_pos[s].y, p.m_pos[s].z},
+               {p.m_tex[s].x + 0.5f, p.m_tex[s].y + 0.5f, p.m_tex[s].z + 0.5f}};
+  }
+  return n;
+}
+
 } // namespace
 
 void VolumeSlicer::BeginSkipping() {
@@ -301,6 +318,9 @@ void VolumeSlicer::BeginSkipping() {
   glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
   glGetDoublev(GL_PROJECTION_MATRIX, projection);
   glGetIntegerv(GL_VIEWPORT, m_viewport);
+  m_modelviewIdentity = true;
+  for (int k = 0; k < 16; ++k)
+    if (modelview[k] != (k % 5 == 0 ? 1.0 : 0.0)) m_modelviewIdentity = false;
   for (int c = 0; c < 4; ++c)
     for (int r = 0; r < 4; ++r) {
       double sum = 0.0;
@@ -313,66 +333,76 @@ void VolumeSlicer::BeginSkipping() {
 
 void VolumeSlicer::EndSkipping() { glDisable(GL_SCISSOR_TEST); }
 
+bool VolumeSlicer::AddToRect(const ClipPoint* poly, int n, double* rect) const {
+  for (int i = 0; i < n; ++i) {
+    const double v[4] = {poly[i].pos[0], poly[i].pos[1], poly[i].pos[2], 1.0};
+    double c[4];
+    for (int r = 0; r < 4; ++r)
+      c[r] = m_mvp[r] * v[0] + m_mvp[4 + r] * v[1] + m_mvp[8 + r] * v[2] + m_mvp[12 + r] * v[3];
+    if (!(c[3] > 0.0)) return false;
+    const double wx = m_viewport[0] + m_viewport[2] * (c[0] / c[3] + 1.0) * 0.5;
+    const double wy = m_viewport[1] + m_viewport[3] * (c[1] / c[3] + 1.0) * 0.5;
+    rect[0] = std::min(rect[0], wx);
+    rect[1] = std::min(rect[1], wy);
+    rect[2] = std::max(rect[2], wx);
+    rect[3] = std::max(rect[3], wy);
+  }
+  return true;
+}
+
 void VolumeSlicer::DrawPlane(int j, int state) {
   const int first = m_planeStart[static_cast<size_t>(j)];
   const int count = m_planeStart[static_cast<size_t>(j) + 1] - first;
   if (count <= 0) return;
-  // The lower-border band is drawn in empty space too: such rows are drawn
-  // whole.
-  const bool band = MainRow(state) && GetUniform1i("is_ajust_man_surf") != 0;
   const VolumeOccupancy& occupancy =
       OccupancyOf(GetUniform1i("gray") == UNIT_FIBULA_GRAY ? VOLUME_FIBULA : VOLUME_MANDIBLE);
   const float* lo = occupancy.Lo();
   const float* hi = occupancy.Hi();
-  bool whole = band || !g_skipEmptySpace;
-  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-  if (!whole) {
-    const SliceList& list = m_pSliceLists[static_cast<size_t>(j)];
-    for (int q = 0; q < list.m_nPolygons; ++q) {
-      const SlicePolygon& p = list.m_pPolygons[static_cast<size_t>(q)];
-      ClipPoint poly[12];
-      // A quadrilateral is drawn as the strip 0 1 2 3: its outline is 0 1 3 2.
-      const int order[4] = {0, 1, p.m_nPoints == 4 ? 3 : 2, 2};
-      int n = p.m_nPoints == 4 ? 4 : 3;
-      for (int i = 0; i < n; ++i) {
-        const int s = order[i];
-        poly[i] = {{p.m_pos[s].x, p.m_pos[s].y, p.m_pos[s].z},
-                   {p.m_tex[s].x + 0.5f, p.m_tex[s].y + 0.5f, p.m_tex[s].z + 0.5f}};
-      }
-      for (int a = 0; a < 3 && n > 0; ++a) {
-        if (lo[a] > -1e29f) n = ClipAgainst(poly, n, a, lo[a], 1.0f);
-        if (n > 0 && hi[a] < 1e29f) n = ClipAgainst(poly, n, a, hi[a], -1.0f);
-      }
-      for (int i = 0; i < n; ++i) {
-        const double v[4] = {poly[i].pos[0], poly[i].pos[1], poly[i].pos[2], 1.0};
-        double c[4];
-        for (int r = 0; r < 4; ++r)
-          c[r] = m_mvp[r] * v[0] + m_mvp[4 + r] * v[1] + m_mvp[8 + r] * v[2] + m_mvp[12 + r] * v[3];
-        if (!(c[3] > 0.0)) {
-          whole = true;
-          break;
-        }
-        const double wx = m_viewport[0] + m_viewport[2] * (c[0] / c[3] + 1.0) * 0.5;
-        const double wy = m_viewport[1] + m_viewport[3] * (c[1] / c[3] + 1.0) * 0.5;
-        x0 = std::min(x0, wx);
-        x1 = std::max(x1, wx);
-        y0 = std::min(y0, wy);
-        y1 = std::max(y1, wy);
-      }
-      if (whole) break;
+  // The lower-border band is drawn in empty space too: the slab around its
+  // plane is kept as well, widened for the rounding of the positions.
+  const bool band = MainRow(state) && GetUniform1i("is_ajust_man_surf") != 0;
+  const Vector3f bandNorm = GetUniform3f("man_plane_norm");
+  const float bandAt = bandNorm.Dot(GetUniform3f("man_plane_pt"));
+  const float bandHalf = 2.0f / 1024.0f;
+  const float none[3] = {0.0f, 0.0f, 0.0f};
+
+  // The shader takes the band around eye-space positions: with a
+  // modelview other than the identity the rows are drawn whole.
+  bool whole = !g_skipEmptySpace || (band && (!m_modelviewIdentity || !std::isfinite(bandAt)));
+  double rect[4] = {1e300, 1e300, -1e300, -1e300}; // x0, y0, x1, y1
+  const SliceList& list = m_pSliceLists[static_cast<size_t>(j)];
+  for (int q = 0; q < list.m_nPolygons && !whole; ++q) {
+    ClipPoint poly[12];
+    int n = Outline(list.m_pPolygons[static_cast<size_t>(q)], poly);
+    if (band) {
+      ClipPoint slab[12];
+      std::copy(poly, poly + n, slab);
+      const float up[3] = {bandNorm.x, bandNorm.y, bandNorm.z};
+      const float down[3] = {-bandNorm.x, -bandNorm.y, -bandNorm.z};
+      int m = ClipAgainst(slab, n, up, none, bandHalf - bandAt);
+      if (m > 0) m = ClipAgainst(slab, m, down, none, bandHalf + bandAt);
+      if (!AddToRect(slab, m, rect)) whole = true;
     }
+    for (int a = 0; a < 3 && n > 0; ++a) {
+      float axis[3] = {0.0f, 0.0f, 0.0f};
+      axis[a] = 1.0f;
+      if (lo[a] > -1e29f) n = ClipAgainst(poly, n, none, axis, -lo[a]);
+      axis[a] = -1.0f;
+      if (n > 0 && hi[a] < 1e29f) n = ClipAgainst(poly, n, none, axis, hi[a]);
+    }
+    if (!AddToRect(poly, n, rect)) whole = true;
   }
   if (whole) {
     glScissor(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
   } else {
     m_skipped = true;
-    if (x1 < x0) return;
+    if (rect[2] < rect[0]) return;
     // Two pixels around the rectangle cover the rounding of the corners.
     const double limit = 1e6;
-    const int ix0 = static_cast<int>(std::floor(std::max(x0, -limit))) - 2;
-    const int iy0 = static_cast<int>(std::floor(std::max(y0, -limit))) - 2;
-    const int ix1 = static_cast<int>(std::ceil(std::min(x1, limit))) + 2;
-    const int iy1 = static_cast<int>(std::ceil(std::min(y1, limit))) + 2;
+    const int ix0 = static_cast<int>(std::floor(std::max(rect[0], -limit))) - 2;
+    const int iy0 = static_cast<int>(std::floor(std::max(rect[1], -limit))) - 2;
+    const int ix1 = static_cast<int>(std::ceil(std::min(rect[2], limit))) + 2;
+    const int iy1 = static_cast<int>(std::ceil(std::min(rect[3], limit))) + 2;
     glScissor(ix0, iy0, ix1 - ix0, iy1 - iy0);
   }
   DrawVertexRange(first, count);

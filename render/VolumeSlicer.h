@@ -15,6 +15,7 @@
 #include "core/Vector3f.h"
 
 class TetraModel;
+struct ClipPoint;
 
 // Number of slice lists (planes) at most.
 constexpr int MAX_SLICES = 4096;
@@ -95,6 +96,9 @@ private:
   static int BeginRow(int j, int K);
   // Draws plane j kept to the window rectangle where it can show anything.
   void DrawPlane(int j, int state);
+  // Widens rect (x0, y0, x1, y1) to the window points of poly; false when
+  // a point lies behind the eye.
+  bool AddToRect(const ClipPoint* poly, int n, double* rect) const;
   void BeginSkipping();
   void EndSkipping();
 
@@ -106,4 +110,5 @@ private:
   bool m_skipped = false;              // whether it left out empty parts
   double m_mvp[16] = {};               // projection x modelview while drawing
   int m_viewport[4] = {};
+  bool m_modelviewIdentity = true;
 };

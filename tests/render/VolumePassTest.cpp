@@ -127,7 +127,8 @@ TEST_F(VolumePass, SkippingEmptySpaceKeepsEveryPixelAndThePickDepth) {
     norm[i] = Vector3f(1, 0, 0);
   }
   const Vector3f cutPt(0.1f, 0, 0), cutNorm(1, 0, 0);
-  const Vector3f manPt(0, 0, -0.2f), manNorm(0, 0, 1);
+  // The lower-border band through the centres of pixel row 32.
+  const Vector3f manPt(0, 0, -0.6f + 32.5f * 1.2f / kSize), manNorm(0, 0, 1);
   Vector3f oblique(0.3f, 0.9f, -0.3f);
   oblique.Normalize();
 
