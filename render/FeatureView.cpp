@@ -216,6 +216,8 @@ void FeatureView::PickAndAddVesselPoint() {
   const bool wasValid = d.m_bFeaturePickValid;
   const Vector3f previous = d.m_featurePickPoint;
   d.m_bFeaturePickValid = false;
+  if (d.m_pSlicer)
+    d.m_pSlicer->RestoreDepthAt(static_cast<int>(d.m_featureMousePos.x), static_cast<int>(d.m_featureMousePos.y));
   if (d.m_pFibulaVolume && d.m_pMandibleVolume && d.m_pMandibleVolume->m_maxExtent > 0.0f) {
     // Fibula positions are in mandible model units.
     const float s = d.m_pFibulaVolume->m_maxExtent / d.m_pMandibleVolume->m_maxExtent;

@@ -6,6 +6,7 @@
 
 #include "render/GLEntryPoints.h"
 #include "render/ShaderUniforms.h"
+#include "render/VolumeOccupancy.h"
 
 unsigned int g_textureNames[TEXTURE_NAME_COUNT] = {};
 
@@ -122,6 +123,7 @@ void BindVolumeTextures() {
 void GLVolumeGraphics::UploadIntensity(int slot, const uint16_t* texels) {
   if (!ValidSlot(slot) || !texels) return;
   UploadBelowTable(slot, texels, m_belowLow[slot]);
+  OccupancyOf(slot).SetIntensity(texels, WrapThreshold(m_belowLow[slot]));
   const int unit = slot == VOLUME_MANDIBLE ? UNIT_MANDIBLE_GRAY : UNIT_FIBULA_GRAY;
   Upload3D(unit, GL_INTENSITY16, kEdge, kEdge, kEdge, GL_LUMINANCE, GL_UNSIGNED_SHORT, texels);
 }
@@ -130,6 +132,7 @@ void GLVolumeGraphics::UploadLut(int slot, const uint8_t* rgba, int lutLow) {
   if (!ValidSlot(slot) || !rgba) return;
   BindForUpload(slot == VOLUME_MANDIBLE ? UNIT_MANDIBLE_LUT : UNIT_FIBULA_LUT, GL_TEXTURE_2D, GL_REPEAT, GL_REPLACE);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, LUT_TEXTURE_WIDTH, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  OccupancyOf(slot).SetLut(rgba);
 
   // Intensity texels uploaded from now on are taken to be made against this
   // low end (those of a case are made before its table is read, against the

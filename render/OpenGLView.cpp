@@ -348,6 +348,8 @@ void OpenGLView::DrawVolume() {
 
 void OpenGLView::PickAndSaveMatrices(int clientHeight) {
   CRZBasicFrameworkDoc& d = *m_pDoc;
+  if (d.m_pSlicer)
+    d.m_pSlicer->RestoreDepthAt(static_cast<int>(d.m_mainMousePos.x), static_cast<int>(d.m_mainMousePos.y));
   if (d.m_pMandibleVolume)
     d.m_bMainPickValid =
         d.m_pMandibleVolume->PickSurface(static_cast<int>(d.m_mainMousePos.x), static_cast<int>(d.m_mainMousePos.y),

@@ -223,6 +223,13 @@ int GetUniform1i(const char* name) {
   return TheContract().values[static_cast<size_t>(id)].i;
 }
 
+Vector3f GetUniform3f(const char* name) {
+  const int id = FindUniform(name);
+  if (id < 0 || kUniforms[id].kind != Kind::kVec3) return Vector3f();
+  const std::vector<float>& f = TheContract().values[static_cast<size_t>(id)].f;
+  return f.size() >= 3 ? Vector3f(f[0], f[1], f[2]) : Vector3f();
+}
+
 void UseShaderProgram() {
   Contract& c = TheContract();
   // Mesa keeps the derived state of a shared program per context: after the

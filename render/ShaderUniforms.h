@@ -26,6 +26,9 @@ void SetUniform3fv(const char* name, int count, const Vector3f* values);
 // The value last given to an int uniform (its initial value when never set;
 // 0 for an unknown name).
 int GetUniform1i(const char* name);
+// The first vector last given to a vector uniform (zero when never set or
+// for an unknown name).
+Vector3f GetUniform3f(const char* name);
 
 // Makes g_shaderProgram current with every value set so far. Each view
 // calls it when its frame begins: the program made by an earlier set-up may

@@ -1,13 +1,22 @@
 #include "render/VolumeSlicer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/TetraModel.h"
+#include "core/VolumeGraphics.h"
 #include "render/GLEntryPoints.h"
 #include "render/ShaderContract.h"
 #include "render/ShaderUniforms.h"
+#include "render/VolumeOccupancy.h"
 
 int g_maxSlices = MAX_SLICES;
+
+namespace {
+bool g_skipEmptySpace = true;
+} // namespace
+
+void EnableEmptySpaceSkipping(bool enable) { g_skipEmptySpace = enable; }
 
 namespace {
 
@@ -250,12 +259,181 @@ void EndSlices() {
 
 } // namespace
 
+// A polygon point with its texture position (0 .. 1).
+struct ClipPoint {
+  float pos[3];
+  float tex[3];
+};
+
+namespace {
+
+bool MainRow(int state) { return state == MAIN_NORMAL || state == MAIN_CUT_SEG2 || state == MAIN_CUT_SEG3; }
+
+// Keeps the part of poly (n points, convex, in drawing order) where
+// posCoef . pos + texCoef . tex + offset >= 0; returns the new point count.
+int ClipAgainst(ClipPoint* poly, int n, const float* posCoef, const float* texCoef, float offset) {
+  auto value = [&](const ClipPoint& p) {
+    return posCoef[0] * p.pos[0] + posCoef[1] * p.pos[1] + posCoef[2] * p.pos[2] + texCoef[0] * p.tex[0] +
+           texCoef[1] * p.tex[1] + texCoef[2] * p.tex[2] + offset;
+  };
+  ClipPoint out[12];
+  int m = 0;
+  for (int i = 0; i < n && m < 11; ++i) {
+    const ClipPoint& a = poly[i];
+    const ClipPoint& b = poly[(i + 1) % n];
+    const float da = value(a);
+    const float db = value(b);
+    if (da >= 0.0f) out[m++] = a;
+    if ((da >= 0.0f) != (db >= 0.0f)) {
+      const float t = da / (da - db);
+      ClipPoint& c = out[m++];
+      for (int k = 0; k < 3; ++k) {
+        c.pos[k] = a.pos[k] + (b.pos[k] - a.pos[k]) * t;
+        c.tex[k] = a.tex[k] + (b.tex[k] - a.tex[k]) * t;
+      }
+    }
+  }
+  std::copy(out, out + m, poly);
+  return m;
+}
+
+// The points of polygon p in outline order; returns their count.
+int Outline(const SlicePolygon& p, ClipPoint* poly) {
+  // A quadrilateral is drawn as the strip 0 1 2 3: its outline is 0 1 3 2.
+  const int order[4] = {0, 1, p.m_nPoints == 4 ? 3 : 2, 2};
+  const int n = p.m_nPoints == 4 ? 4 : 3;
+  for (int i = 0; i < n; ++i) {
+    const int s = order[i];
+    poly[i] = {{p.m_pos[s].x, p.m_pos[s].y, p.m_pos[s].z},
+               {p.m_tex[s].x + 0.5f, p.m_tex[s].y + 0.5f, p.m_tex[s].z + 0.5f}};
+  }
+  return n;
+}
+
+} // namespace
+
+void VolumeSlicer::BeginSkipping() {
+  double modelview[16];
+  double projection[16];
+  glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+  glGetDoublev(GL_PROJECTION_MATRIX, projection);
+  glGetIntegerv(GL_VIEWPORT, m_viewport);
+  m_modelviewIdentity = true;
+  for (int k = 0; k < 16; ++k)
+    if (modelview[k] != (k % 5 == 0 ? 1.0 : 0.0)) m_modelviewIdentity = false;
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r) {
+      double sum = 0.0;
+      for (int k = 0; k < 4; ++k) sum += projection[k * 4 + r] * modelview[c * 4 + k];
+      m_mvp[c * 4 + r] = sum;
+    }
+  m_skipped = false;
+  glEnable(GL_SCISSOR_TEST);
+}
+
+void VolumeSlicer::EndSkipping() { glDisable(GL_SCISSOR_TEST); }
+
+bool VolumeSlicer::AddToRect(const ClipPoint* poly, int n, double* rect) const {
+  for (int i = 0; i < n; ++i) {
+    const double v[4] = {poly[i].pos[0], poly[i].pos[1], poly[i].pos[2], 1.0};
+    double c[4];
+    for (int r = 0; r < 4; ++r)
+      c[r] = m_mvp[r] * v[0] + m_mvp[4 + r] * v[1] + m_mvp[8 + r] * v[2] + m_mvp[12 + r] * v[3];
+    if (!(c[3] > 0.0)) return false;
+    const double wx = m_viewport[0] + m_viewport[2] * (c[0] / c[3] + 1.0) * 0.5;
+    const double wy = m_viewport[1] + m_viewport[3] * (c[1] / c[3] + 1.0) * 0.5;
+    rect[0] = std::min(rect[0], wx);
+    rect[1] = std::min(rect[1], wy);
+    rect[2] = std::max(rect[2], wx);
+    rect[3] = std::max(rect[3], wy);
+  }
+  return true;
+}
+
+void VolumeSlicer::DrawPlane(int j, int state) {
+  const int first = m_planeStart[static_cast<size_t>(j)];
+  const int count = m_planeStart[static_cast<size_t>(j) + 1] - first;
+  if (count <= 0) return;
+  const VolumeOccupancy& occupancy =
+      OccupancyOf(GetUniform1i("gray") == UNIT_FIBULA_GRAY ? VOLUME_FIBULA : VOLUME_MANDIBLE);
+  const float* lo = occupancy.Lo();
+  const float* hi = occupancy.Hi();
+  // The lower-border band is drawn in empty space too: the slab around its
+  // plane is kept as well, widened for the rounding of the positions.
+  const bool band = MainRow(state) && GetUniform1i("is_ajust_man_surf") != 0;
+  const Vector3f bandNorm = GetUniform3f("man_plane_norm");
+  const float bandAt = bandNorm.Dot(GetUniform3f("man_plane_pt"));
+  const float bandHalf = 2.0f / 1024.0f;
+  const float none[3] = {0.0f, 0.0f, 0.0f};
+
+  // The shader takes the band around eye-space positions: with a
+  // modelview other than the identity the rows are drawn whole.
+  bool whole = !g_skipEmptySpace || (band && (!m_modelviewIdentity || !std::isfinite(bandAt)));
+  double rect[4] = {1e300, 1e300, -1e300, -1e300}; // x0, y0, x1, y1
+  const SliceList& list = m_pSliceLists[static_cast<size_t>(j)];
+  for (int q = 0; q < list.m_nPolygons && !whole; ++q) {
+    ClipPoint poly[12];
+    int n = Outline(list.m_pPolygons[static_cast<size_t>(q)], poly);
+    if (band) {
+      ClipPoint slab[12];
+      std::copy(poly, poly + n, slab);
+      const float up[3] = {bandNorm.x, bandNorm.y, bandNorm.z};
+      const float down[3] = {-bandNorm.x, -bandNorm.y, -bandNorm.z};
+      int m = ClipAgainst(slab, n, up, none, bandHalf - bandAt);
+      if (m > 0) m = ClipAgainst(slab, m, down, none, bandHalf + bandAt);
+      if (!AddToRect(slab, m, rect)) whole = true;
+    }
+    for (int a = 0; a < 3 && n > 0; ++a) {
+      float axis[3] = {0.0f, 0.0f, 0.0f};
+      axis[a] = 1.0f;
+      if (lo[a] > -1e29f) n = ClipAgainst(poly, n, none, axis, -lo[a]);
+      axis[a] = -1.0f;
+      if (n > 0 && hi[a] < 1e29f) n = ClipAgainst(poly, n, none, axis, hi[a]);
+    }
+    if (!AddToRect(poly, n, rect)) whole = true;
+  }
+  if (whole) {
+    glScissor(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
+  } else {
+    m_skipped = true;
+    if (rect[2] < rect[0]) return;
+    // Two pixels around the rectangle cover the rounding of the corners.
+    const double limit = 1e6;
+    const int ix0 = static_cast<int>(std::floor(std::max(rect[0], -limit))) - 2;
+    const int iy0 = static_cast<int>(std::floor(std::max(rect[1], -limit))) - 2;
+    const int ix1 = static_cast<int>(std::ceil(std::min(rect[2], limit))) + 2;
+    const int iy1 = static_cast<int>(std::ceil(std::min(rect[3], limit))) + 2;
+    glScissor(ix0, iy0, ix1 - ix0, iy1 - iy0);
+  }
+  DrawVertexRange(first, count);
+}
+
 void VolumeSlicer::Draw() {
   BuildVertexArray();
   BeginSlices(m_vertices);
-  UseSliceProgram(GetUniform1i("state"));
-  DrawVertexRange(0, m_planeStart[static_cast<size_t>(m_nSlices)]);
+  const int state = GetUniform1i("state");
+  UseSliceProgram(state);
+  BeginSkipping();
+  for (int j = 0; j < m_nSlices; ++j) DrawPlane(j, state);
+  EndSkipping();
+  m_drawnK = 0;
   EndSlices();
+}
+
+int VolumeSlicer::BeginRow(int j, int K) {
+  const int row = j % K;
+  if (row == 0) {
+    SetUniform1i("state", K + 2);
+    SetUniform1i("gray", UNIT_MANDIBLE_GRAY);
+    SetUniform1i("lut", UNIT_MANDIBLE_LUT);
+    SetUniform1i("grad_all", UNIT_MANDIBLE_GRAD);
+  } else {
+    SetUniform1i("state", row == 1 ? MAIN_PLAN1 : (row == 2 ? MAIN_PLAN2 : MAIN_PLAN3));
+    SetUniform1i("gray", UNIT_FIBULA_GRAY);
+    SetUniform1i("lut", UNIT_FIBULA_LUT);
+    SetUniform1i("grad_all", UNIT_FIBULA_GRAD);
+  }
+  return GetUniform1i("state");
 }
 
 void VolumeSlicer::DrawMulti(int K) {
@@ -264,26 +442,40 @@ void VolumeSlicer::DrawMulti(int K) {
   SetUniform1i("fib_mask", UNIT_FIBULA_MASK);
   SetUniform1i("fib_error", UNIT_FIBULA_ERROR);
   SetUniform1i("lut_error", UNIT_ERROR_LUT);
+  BeginSkipping();
   for (int j = 0; K > 0 && j < m_nSlices; ++j) {
-    const int row = j % K;
-    if (row == 0) {
-      SetUniform1i("state", K + 2);
-      SetUniform1i("gray", UNIT_MANDIBLE_GRAY);
-      SetUniform1i("lut", UNIT_MANDIBLE_LUT);
-      SetUniform1i("grad_all", UNIT_MANDIBLE_GRAD);
-    } else {
-      SetUniform1i("state", row == 1 ? MAIN_PLAN1 : (row == 2 ? MAIN_PLAN2 : MAIN_PLAN3));
-      SetUniform1i("gray", UNIT_FIBULA_GRAY);
-      SetUniform1i("lut", UNIT_FIBULA_LUT);
-      SetUniform1i("grad_all", UNIT_FIBULA_GRAD);
-    }
-    const int first = m_planeStart[static_cast<size_t>(j)];
-    const int count = m_planeStart[static_cast<size_t>(j) + 1] - first;
-    if (count > 0) {
-      UseSliceProgram(GetUniform1i("state"));
-      DrawVertexRange(first, count);
+    const int state = BeginRow(j, K);
+    if (m_planeStart[static_cast<size_t>(j) + 1] > m_planeStart[static_cast<size_t>(j)]) {
+      UseSliceProgram(state);
+      DrawPlane(j, state);
     }
   }
+  EndSkipping();
+  m_drawnK = K;
   EndSlices();
   glEnable(GL_DEPTH_TEST);
+}
+
+void VolumeSlicer::RestoreDepthAt(int x, int y) {
+  if (!m_skipped || m_planeStart.size() != static_cast<size_t>(m_nSlices) + 1) return;
+  // The same triangles with the same programs give the same depths; only
+  // the pixel under the mouse, and no colour.
+  BeginSlices(m_vertices);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(x, y, 1, 1);
+  if (m_drawnK == 0) {
+    UseSliceProgram(GetUniform1i("state"));
+    DrawVertexRange(0, m_planeStart[static_cast<size_t>(m_nSlices)]);
+  } else {
+    for (int j = 0; j < m_nSlices; ++j) {
+      const int state = BeginRow(j, m_drawnK);
+      UseSliceProgram(state);
+      DrawVertexRange(m_planeStart[static_cast<size_t>(j)],
+                      m_planeStart[static_cast<size_t>(j) + 1] - m_planeStart[static_cast<size_t>(j)]);
+    }
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  EndSlices();
 }

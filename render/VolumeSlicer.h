@@ -15,6 +15,7 @@
 #include "core/Vector3f.h"
 
 class TetraModel;
+struct ClipPoint;
 
 // Number of slice lists (planes) at most.
 constexpr int MAX_SLICES = 4096;
@@ -24,6 +25,10 @@ constexpr int MAX_SLICE_POLYGONS = 1024;
 // Process-wide slice limit, set by the main view every frame. Values above
 // MAX_SLICES are taken as MAX_SLICES; 0 or less slices nothing.
 extern int g_maxSlices;
+
+// With false, every slice is drawn whole instead of only where its volume
+// can show anything (to compare the two); true by default.
+void EnableEmptySpaceSkipping(bool enable);
 
 // One cross-section polygon: 3 or 4 points once committed.
 struct SlicePolygon {
@@ -55,6 +60,10 @@ public:
   // Draws the last interleaved slicing, setting `state` and the samplers
   // row by row (the mandible's rows, then the segments').
   void DrawMulti(int K);
+  // Brings the depth at window pixel (x, y) to what drawing every slice
+  // whole would leave there: the slices skip their empty parts, and the pick
+  // reads the depth under the mouse.
+  void RestoreDepthAt(int x, int y);
 
   int m_nSlices = 0;   // planes of the last slicing
   int m_nPolygons = 0; // committed polygons of the last slicing
@@ -82,9 +91,24 @@ private:
   // order; m_planeStart[j] is the first vertex of plane j.
   void BuildVertexArray();
   void DrawVertexRange(int first, int count) const;
+  // State and samplers of plane j's row in an interleaved drawing of K
+  // models; the row's state.
+  static int BeginRow(int j, int K);
+  // Draws plane j kept to the window rectangle where it can show anything.
+  void DrawPlane(int j, int state);
+  // Widens rect (x0, y0, x1, y1) to the window points of poly; false when
+  // a point lies behind the eye.
+  bool AddToRect(const ClipPoint* poly, int n, double* rect) const;
+  void BeginSkipping();
+  void EndSkipping();
 
   std::vector<Vector3f> m_planePoints; // a point of each plane
   std::vector<float> m_depthKeys;      // per vertex of the model being sliced
   std::vector<float> m_vertices;       // texture (3) and position (3) per vertex
   std::vector<int> m_planeStart;       // m_nSlices + 1 entries
+  int m_drawnK = 0;                    // K of the last drawing; 0 after Draw
+  bool m_skipped = false;              // whether it left out empty parts
+  double m_mvp[16] = {};               // projection x modelview while drawing
+  int m_viewport[4] = {};
+  bool m_modelviewIdentity = true;
 };

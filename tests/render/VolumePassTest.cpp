@@ -104,6 +104,80 @@ TEST_F(VolumePass, SliceVariantsGiveThePixelsOfTheWholeProgram) {
   EXPECT_EQ(differing, 0);
 }
 
+float DepthAt(int x, int y) {
+  float depth = -1.0f;
+  glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+  return depth;
+}
+
+// Leaving out the empty parts of the slices changes no pixel, and the depth
+// under the mouse is that of the whole slices again once restored: alone,
+// with a cutting-plane band, with the lower-border bands, and interleaved
+// with two segment rows.
+TEST_F(VolumePass, SkippingEmptySpaceKeepsEveryPixelAndThePickDepth) {
+  GLVolumeGraphics graphics;
+  graphics.UploadIntensity(VOLUME_FIBULA, MakeIntensityTexels(PaddedSphere).data());
+  graphics.UploadGradient(VOLUME_FIBULA, MakeGradientTexels(PaddedSphere).data());
+  graphics.UploadLut(VOLUME_FIBULA, MakeStepLut(200, 90, 90, 90, 255).data(), -1024);
+  TetraModel segments[2] = {MakeFiveTetraBox(Vector3f(0.5f, 0.6f, 0.5f)), MakeFiveTetraBox(Vector3f(0.4f, 0.6f, 0.5f))};
+  for (MeshVertex& v : segments[1].m_pVertices) v.m_pos.x += 0.3f;
+  Vector3f pos[MAX_SEG_PLANE_NUM], norm[MAX_SEG_PLANE_NUM];
+  for (int i = 0; i < 4; ++i) {
+    pos[i] = Vector3f(-0.3f + 0.2f * static_cast<float>(i), 0, 0);
+    norm[i] = Vector3f(1, 0, 0);
+  }
+  const Vector3f cutPt(0.1f, 0, 0), cutNorm(1, 0, 0);
+  // The lower-border band through the centres of pixel row 32.
+  const Vector3f manPt(0, 0, -0.6f + 32.5f * 1.2f / kSize), manNorm(0, 0, 1);
+  Vector3f oblique(0.3f, 0.9f, -0.3f);
+  oblique.Normalize();
+
+  enum Case { Plain, CutPlaneBand, Step1Bands, Segments };
+  const int kMouse[2][2] = {{48, 48}, {12, 70}}; // on the sphere; in air
+  for (Case c : {Plain, CutPlaneBand, Step1Bands, Segments})
+    for (const auto& mouse : kMouse) {
+      std::vector<uint8_t> rgba[2];
+      float depth[2] = {};
+      for (int skip = 0; skip < 2; ++skip) {
+        EnableEmptySpaceSkipping(skip == 1);
+        ASSERT_TRUE(m_views.main->MakeCurrent());
+        BindVolumeTextures();
+        SetMainCamera(kSize, kSize);
+        SetUnsegmentedVolumeUniforms();
+        SetUniform1i("cut_plane_num", c == CutPlaneBand ? 1 : 0);
+        SetUniform3fv("cut_plane_pt", 1, &cutPt);
+        SetUniform3fv("cut_plane_norm", 1, &cutNorm);
+        SetUniform1i("is_ajust_man_surf", c == Step1Bands ? 1 : 0);
+        SetUniform3f("man_plane_pt", manPt);
+        SetUniform3f("man_plane_norm", manNorm);
+        SetUniform1f("near_surf_range", 0.1f);
+        g_maxSlices = 128;
+        if (c == Segments) {
+          SetUniform1i("seg_num", 2);
+          SetUniform1f("alphaFib", 1.0f);
+          SetUniform3fv("pos_c", MAX_SEG_PLANE_NUM, pos);
+          SetUniform3fv("norm_c", MAX_SEG_PLANE_NUM, norm);
+          m_slicer.SliceMulti(m_model, segments[0], segments[1], nullptr, oblique);
+          m_slicer.DrawMulti(3);
+        } else {
+          m_slicer.Slice(m_model, Vector3f(0, 1, 0));
+          m_slicer.Draw();
+        }
+        rgba[skip] = m_views.main->ReadRGBA();
+        m_slicer.RestoreDepthAt(mouse[0], mouse[1]);
+        depth[skip] = DepthAt(mouse[0], mouse[1]);
+      }
+      EnableEmptySpaceSkipping(true);
+      SetUniform1i("cut_plane_num", 0);
+      SetUniform1i("is_ajust_man_surf", 0);
+      EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+      EXPECT_GT(CountPixels(rgba[0], kSize, kSize, [](int, int, const Rgba& p) { return !IsWhite(p); }), 100);
+      EXPECT_TRUE(rgba[0] == rgba[1]) << "case " << c;
+      EXPECT_LT(depth[0], 1.0f) << "case " << c;
+      EXPECT_EQ(depth[0], depth[1]) << "case " << c;
+    }
+}
+
 TEST_F(VolumePass, VertexArraysGiveThePixelsOfImmediateMode) {
   const std::vector<uint8_t> arrays = RenderPass(*m_views.main);
 
