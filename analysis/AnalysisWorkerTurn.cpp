@@ -8,6 +8,11 @@ namespace {
 constexpr int64_t kPassIntervalMs = 100;
 }
 
+bool WorkerAnalysesEdits(const CRZBasicFrameworkDoc& doc) {
+  const MandiblePlane& plane = doc.m_mandiblePlane;
+  return doc.m_bShapeErrorEnabled.load() && plane.m_bDefined.load() && !plane.m_bAdjusting.load();
+}
+
 WorkerTurnResult RunWorkerTurn(CRZBasicFrameworkDoc& doc, int64_t& stamp, const std::function<int64_t()>& now,
                                const WorkerPasses& passes) {
   const int64_t ticksPerMs = doc.m_perfFrequency.load() / 1000;
@@ -27,7 +32,7 @@ WorkerTurnResult RunWorkerTurn(CRZBasicFrameworkDoc& doc, int64_t& stamp, const 
   }
 
   WorkerTurnResult result = WorkerTurnResult::NoShapeError;
-  if (!plane.m_bAdjusting.load() && doc.m_bErrorRefreshPending.load() && plane.m_bDefined.load()) {
+  if (doc.m_bErrorRefreshPending.load() && WorkerAnalysesEdits(doc)) {
     std::lock_guard<AnalysisMutex> lock(doc.m_analysisLock);
     const int64_t start = now();
     passes.shapeError(doc);

@@ -30,6 +30,11 @@ struct WorkerPasses {
   std::function<void(CRZBasicFrameworkDoc&)> shapeError;
 };
 
+// Whether the worker answers a refresh request with a shape-error pass at
+// all: it runs none while the analysis is off or the lower-border plane is
+// undefined or being adjusted, so a request then waits for nothing.
+bool WorkerAnalysesEdits(const CRZBasicFrameworkDoc& doc);
+
 // stamp: the worker's time stamp (counter ticks); now: the counter. After a
 // shape-error pass the document's m_lastPassStartTime holds the counter
 // value read, under the lock, just before that pass began: a refresh request

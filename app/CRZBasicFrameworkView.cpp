@@ -1,6 +1,9 @@
 #include "app/CRZBasicFrameworkView.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 
 #include <wx/button.h>
@@ -61,6 +64,7 @@ CRZBasicFrameworkView::CRZBasicFrameworkView(wxWindow* parent, CMainFrame& frame
   Bind(wxEVT_CHECKBOX, &CRZBasicFrameworkView::OnControl, this);
   Bind(wxEVT_RADIOBUTTON, &CRZBasicFrameworkView::OnControl, this);
   Bind(wxEVT_SLIDER, &CRZBasicFrameworkView::OnSlider, this);
+  if (const char* dump = std::getenv("TRELVAN_DUMP_LAYOUT")) m_layoutDumpPath = dump;
 }
 
 CRZBasicFrameworkView::~CRZBasicFrameworkView() = default;
@@ -147,7 +151,30 @@ void CRZBasicFrameworkView::OnInitialUpdate() {
   m_frame.StartViewTimers();
 }
 
-void CRZBasicFrameworkView::UpdatePanel() { m_controller->UpdatePanel(); }
+void CRZBasicFrameworkView::UpdatePanel() {
+  m_controller->UpdatePanel();
+  if (!m_layoutDumpPath.empty()) DumpLayout();
+}
+
+void CRZBasicFrameworkView::DumpLayout() {
+  const wxRect form = m_form->GetScreenRect();
+  const wxRect pane(GetScreenPosition(), GetClientSize());
+  if (form == m_dumpedFormRect && pane == m_dumpedPaneRect) return;
+  // Written aside and renamed, so that a reader never sees half a file.
+  const std::string part = m_layoutDumpPath + ".part";
+  {
+    std::ofstream out(part, std::ios::trunc);
+    out << "0 " << pane.x << ' ' << pane.y << ' ' << pane.width << ' ' << pane.height << '\n';
+    for (const auto& [id, w] : m_controls) {
+      const wxRect r = w->GetScreenRect();
+      out << id << ' ' << r.x << ' ' << r.y << ' ' << r.width << ' ' << r.height << '\n';
+    }
+    if (!out) return;
+  }
+  if (std::rename(part.c_str(), m_layoutDumpPath.c_str()) != 0) return;
+  m_dumpedFormRect = form;
+  m_dumpedPaneRect = pane;
+}
 
 void CRZBasicFrameworkView::StartTimer(int id, int periodMs) {
   if (id == TIMER_CONTROL_PANEL) m_ticker.Start(periodMs);

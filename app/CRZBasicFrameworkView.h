@@ -3,7 +3,9 @@
 // dialog-unit rectangles, scrolls when the pane is smaller than the form,
 // and forwards clicks, slider moves and its timer (TIMER_CONTROL_PANEL) to
 // the panel's controller, to which it offers its controls by id and the
-// clipboard.
+// clipboard. With TRELVAN_DUMP_LAYOUT=<file> in the environment it writes
+// where its controls are on screen to that file (see DumpLayout), so that
+// tests driving the real window can find them.
 //
 // Created and owned by the frame's splitter; holds the document without
 // owning it. User-interface thread only.
@@ -11,6 +13,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 
 #include <wx/scrolwin.h>
 
@@ -45,6 +48,11 @@ private:
   void CreateControls();
   void OnControl(wxCommandEvent& event);
   void OnSlider(wxCommandEvent& event);
+  // Writes "id x y width height" (screen pixels) for every control with an
+  // id, after a first line "0 x y width height" for the pane's visible
+  // area, whenever the form has moved on screen (window moved, resized or
+  // scrolled) or the pane has changed since the last time.
+  void DumpLayout();
 
   wxWindow* Control(int id) const;
   std::string GetText(int id) const override;
@@ -63,4 +71,7 @@ private:
   std::unique_ptr<DocumentPanelServices> m_services;
   std::unique_ptr<ControlPanelController> m_controller;
   IdleTicker m_ticker;
+  std::string m_layoutDumpPath; // empty: no dump
+  wxRect m_dumpedFormRect;      // screen rectangles of the form and of the pane's
+  wxRect m_dumpedPaneRect;      // visible area at the last dump
 };

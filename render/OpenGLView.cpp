@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "analysis/AnalysisWorkerTurn.h"
 #include "plan/CRZBasicFrameworkDoc.h"
 #include "platform/PerfCounter.h"
 #include "render/ForeignObject.h"
@@ -175,11 +176,9 @@ bool OpenGLView::RenderScene() {
 
   // The worker's refresh request is withdrawn one second after the last
   // edit, once a shape-error pass has seen that edit (a pass that started
-  // after it has finished), so that the last edit is never left unanalysed.
-  // While no pass can run (the analysis off, no Step1 plane) nothing would
-  // ever see it: it is withdrawn after the second alone, or the views would
-  // keep drawing for a request nobody serves. Switching the analysis on
-  // makes a new request.
+  // after it has finished), so that the last edit is never left unanalysed;
+  // while the worker analyses nothing, no pass will come and the request
+  // would keep the views drawing for ever.
   if (d.m_bMainPickValid) DrawCursorSphere(d.m_mainPickPoint);
   if (d.m_bErrorRefreshPending) {
     const int64_t ticksPerMs = d.m_perfFrequency.load() / 1000;
@@ -187,8 +186,7 @@ bool OpenGLView::RenderScene() {
     if (ticksPerMs > 0) {
       const int64_t edit = d.m_lastEditTime.load();
       const int64_t elapsed = (m_counter() - edit) / ticksPerMs;
-      const bool passCanRun = d.m_bShapeErrorEnabled.load() && d.m_mandiblePlane.m_bDefined.load();
-      if (elapsed >= 1000 && (d.m_lastPassStartTime.load() > edit || !passCanRun)) {
+      if (elapsed >= 1000 && (d.m_lastPassStartTime.load() > edit || !WorkerAnalysesEdits(d))) {
         d.m_bErrorRefreshPending = false;
         d.MarkViewChanged();
       }

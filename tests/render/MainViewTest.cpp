@@ -244,36 +244,46 @@ TEST_F(MainView, SliceBudgetDropsWhileAnyButtonDragsInEitherView) {
 }
 
 // ... and only once a shape-error pass that started after the edit has
-// finished: the last edit is always analysed.
+// finished: the last edit is always analysed. While the worker analyses
+// nothing (analysis off, Step1 plane undefined or being adjusted) no pass
+// will come, and the request goes after the second all the same.
 TEST_F(MainView, RefreshRequestIsWithdrawnOneSecondAfterTheLastEdit) {
   s_view->SetCounterSource(&FakeCounter);
   s_doc->m_perfFrequency = 1'000'000;
   s_doc->m_lastEditTime = 5'000'000;
-  // With the analysis off or no Step1 plane no pass will come: the second
-  // alone withdraws the request.
+  MandiblePlane& plane = s_doc->m_mandiblePlane;
+  const bool wasDefined = plane.m_bDefined, wasAdjusting = plane.m_bAdjusting;
+  enum Worker { Analyses, AnalysisOff, PlaneUndefined, PlaneAdjusting };
   struct Case {
+    Worker worker;
     int64_t now, passStart;
-    bool analysisOn, planeDefined, pending;
-  } cases[] = {{5'999'999, 5'000'001, true, true, true},   {6'000'000, 5'000'001, true, true, false},
-               {9'000'000, 5'000'000, true, true, true},   {9'000'000, 4'000'000, true, true, true},
-               {5'999'999, 4'000'000, false, true, true},  {6'000'000, 4'000'000, false, true, false},
-               {6'000'000, 4'000'000, true, false, false}, {6'000'000, 4'000'000, false, false, false}};
+    bool pending;
+  } cases[] = {{Analyses, 5'999'999, 5'000'001, true},
+               {Analyses, 6'000'000, 5'000'001, false},
+               {Analyses, 9'000'000, 5'000'000, true},
+               {Analyses, 9'000'000, 4'000'000, true},
+               {AnalysisOff, 5'999'999, 0, true},
+               {AnalysisOff, 6'000'000, 0, false},
+               {PlaneUndefined, 6'000'000, 4'000'000, false},
+               {PlaneAdjusting, 6'000'000, 4'000'000, false}};
   for (const Case& c : cases) {
+    s_doc->m_bShapeErrorEnabled = c.worker != AnalysisOff;
+    plane.m_bDefined = c.worker != PlaneUndefined;
+    plane.m_bAdjusting = c.worker == PlaneAdjusting;
     g_fakeCounter = c.now;
-    s_doc->m_bShapeErrorEnabled = c.analysisOn;
-    s_doc->m_mandiblePlane.m_bDefined = c.planeDefined;
     s_doc->m_lastPassStartTime = c.passStart;
     s_doc->m_bErrorRefreshPending = true;
     const uint64_t changes = s_doc->ViewChangeCount();
     s_view->RenderScene();
-    EXPECT_EQ(s_doc->m_bErrorRefreshPending.load(), c.pending) << c.now << " " << c.passStart;
+    EXPECT_EQ(s_doc->m_bErrorRefreshPending.load(), c.pending) << c.worker << " " << c.now << " " << c.passStart;
     // The withdrawal changes the picture: the views draw once more.
-    EXPECT_EQ(s_doc->ViewChangeCount() > changes, !c.pending) << c.now << " " << c.passStart;
+    EXPECT_EQ(s_doc->ViewChangeCount() > changes, !c.pending) << c.worker << " " << c.now << " " << c.passStart;
   }
+  s_doc->m_bShapeErrorEnabled = false;
+  plane.m_bDefined = wasDefined;
+  plane.m_bAdjusting = wasAdjusting;
   s_doc->m_lastPassStartTime = 0;
   s_doc->m_bErrorRefreshPending = false;
-  s_doc->m_bShapeErrorEnabled = false;
-  s_doc->m_mandiblePlane.m_bDefined = false;
 }
 
 // The interleaved slicing gives model m of K the planes m, m + K, ...: with

@@ -1,0 +1,200 @@
+#!/usr/bin/env bash
+# The whole planning workflow through the real window on the generated tiny
+# case, under a virtual X server with Mesa's software OpenGL: opens the case,
+# turns the main view to the bottom preset, picks four lower-border points
+# (Step1), draws two cutting planes across the rami with right drags (Step2),
+# double-clicks three reference points so that two segments are arranged
+# (Step3) and switches the shape error on until the report appears (Step4);
+# each step is checked in the profile the program writes. The controls are
+# found through the panel's layout dump (TRELVAN_DUMP_LAYOUT), the bone on a
+# screenshot, and every pick waits until the main view has drawn a frame
+# (the frame-rate field changes) and then stayed quiet.
+#
+#   workflow_smoke.sh <trelvan program> <trelvan_casegen program> <data folder>
+#
+# Needs xvfb-run, xdotool, ImageMagick (import, convert, compare); fails when
+# any is missing.
+set -euo pipefail
+# shellcheck source=tests/app/smoke_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/smoke_lib.sh"
+
+program=${1:?usage: workflow_smoke.sh <trelvan> <trelvan_casegen> <data folder>}
+casegen=${2:?usage: workflow_smoke.sh <trelvan> <trelvan_casegen> <data folder>}
+data=${3:?usage: workflow_smoke.sh <trelvan> <trelvan_casegen> <data folder>}
+
+need_tools "xvfb xdotool imagemagick" xvfb-run xdotool import convert compare
+[ -x "$program" ] || fail "no program at $program"
+[ -x "$casegen" ] || fail "no case generator at $casegen"
+
+if smoke_outside trelvan-workflow; then
+  "$casegen" --tiny --tree "$work/tree" --data "$data" >/dev/null || fail "the case generator failed"
+  cp "$program" "$work/tree/bin/trelvan"
+  smoke_rerun_in_xvfb "$0" "$program" "$casegen" "$data"
+fi
+
+# --- inside the virtual X server ---
+smoke_inside
+tree=$work/tree
+case_dir=$tree/case
+layout=$work/layout.txt
+export TRELVAN_DUMP_LAYOUT=$layout
+
+# control_at <id>: the centre of a control on screen.
+control_at() {
+  awk -v id="$1" '$1 == id { print int($2 + $4 / 2), int($3 + $5 / 2) }' "$layout"
+}
+
+click_control() {
+  local at
+  at=$(control_at "$1")
+  [ -n "$at" ] || die "control $1 is not in the layout dump"
+  # shellcheck disable=SC2086
+  xdotool mousemove $at click 1
+}
+
+fps_shot() {
+  import -window root -crop "$(awk '$1 == 1000 { printf "%dx%d+%d+%d", $4, $5, $2, $3 }' "$layout")" +repage "$1" 2>/dev/null
+}
+
+differs() {
+  local n
+  n=$(compare -metric AE "$1" "$2" null: 2>&1) || true
+  [ "${n%.*}" -gt 0 ] 2>/dev/null
+}
+
+# drawn: waits until the main view has drawn a frame (the frame-rate field
+# changes) and then drawn nothing for 1.5 s, so that the last frame began
+# after whatever came before.
+drawn() {
+  local quiet_from
+  fps_shot "$work/fps0.png"
+  for _ in $(seq 1 100); do
+    fps_shot "$work/fps1.png"
+    differs "$work/fps0.png" "$work/fps1.png" && break
+    sleep 0.1
+  done
+  cp "$work/fps1.png" "$work/fps0.png"
+  quiet_from=$SECONDS
+  local deadline=$((SECONDS + 60))
+  while [ $((SECONDS - quiet_from)) -lt 2 ]; do
+    [ $SECONDS -lt $deadline ] || die "the main view never stopped drawing"
+    sleep 0.1
+    fps_shot "$work/fps1.png"
+    if differs "$work/fps0.png" "$work/fps1.png"; then
+      cp "$work/fps1.png" "$work/fps0.png"
+      quiet_from=$SECONDS
+    fi
+  done
+}
+
+# pick <x> <y>: a double click on the mandible once a frame has picked there.
+pick() {
+  xdotool mousemove "$1" "$2"
+  drawn
+  xdotool click --repeat 2 --delay 60 1
+}
+
+# right_drag <x> <y> <dx>: a right drag from (x, y), held until the main view
+# has drawn the line.
+right_drag() {
+  xdotool mousemove "$1" "$2"
+  drawn
+  xdotool mousedown 3
+  for s in 1 2 3 4 5 6; do
+    xdotool mousemove "$(($1 + $3 * s / 6))" "$2"
+    sleep 0.05
+  done
+  drawn
+  xdotool mouseup 3
+  drawn
+}
+
+# bone_runs <row>: the centres of the runs of bone (anything darker than the
+# white background) along a screen row of the main view.
+bone_runs() {
+  convert "$work/shot.png" -crop "${view_w}x1+${view_x}+$1" +repage -depth 8 txt:- |
+    awk -F'[(),:]+' -v x0="$view_x" 'NR > 1 { bone = ($4 + $5 + $6 < 690)
+      if (bone && !run) { s = $1; run = 1 } if (!bone && run) { printf "%d ", x0 + (s + $1 - 1) / 2; run = 0 } }'
+}
+
+# profile_value <file> <section> <key>
+profile_value() {
+  awk -F= -v s="[$2]" -v k="$3" '$0 == s { on = 1; next } /^\[/ { on = 0 } on && $1 == k { print $2; exit }' "$1"
+}
+
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.3
+  done
+}
+
+start_program "$tree/bin/trelvan" "$case_dir/man.raw"
+answer_language_dialog
+frame=$(wait_window '^Trelvan - Current Profile Name : profile$' 90) || die "the case did not open (no profile title)"
+xdotool windowsize "$frame" 1280 1000
+layout_tall() { [ -f "$layout" ] && [ "$(head -n 1 "$layout" | cut -d' ' -f5)" -gt 900 ]; }
+wait_for 30 layout_tall || die "no layout dump of the enlarged panel in $layout"
+view_x=$(($(head -n 1 "$layout" | cut -d' ' -f4) + 10))
+view_w=600
+
+# The bottom preset shows the lower border: the arch with its two rami.
+click_control 1019
+drawn
+import -window root "$work/shot.png"
+
+read -r left right <<<"$(bone_runs 520)"
+[ -n "${right:-}" ] || die "no two rami in the main view at row 520: $(bone_runs 520)"
+read -r left2 right2 <<<"$(bone_runs 620)"
+[ -n "${right2:-}" ] || die "no two rami in the main view at row 620"
+
+# Step1: four lower-border points fit the plane, which is saved.
+click_control 1037
+pick "$left" 520
+pick "$right" 520
+pick "$left2" 620
+pick "$right2" 620
+profile=$case_dir/profile.ini
+step1_saved() { [ -f "$profile" ] && [ "$(profile_value "$profile" MAN_PALNE def_pts_num)" = 4 ]; }
+wait_for 20 step1_saved || die "Step1 did not save four points"
+norm=$(profile_value "$profile" MAN_PALNE plane_norm)
+[ "$norm" != '0.000000\0.000000\0.000000' ] || die "Step1 fitted no plane"
+click_control 1038
+
+# Step2: a cutting plane across each ramus.
+click_control 1046
+right_drag "$left" 450 60
+click_control 1033
+right_drag "$right" 450 -60
+click_control 1046
+
+# Step3: the reference points at both cuts and the chin arrange the segments.
+import -window root "$work/shot.png"
+chin=""
+for row in $(seq 300 5 420); do
+  read -r c rest <<<"$(bone_runs "$row")"
+  if [ -n "${c:-}" ] && [ -z "${rest:-}" ]; then chin="$c $((row + 5))"; break; fi
+done
+[ -n "$chin" ] || die "no chin in the main view"
+pick "$left" 450
+# shellcheck disable=SC2086
+pick $chin
+pick "$right" 450
+arranged() { [ "$(profile_value "$profile" SEGMENT seg_num)" = 2 ]; }
+wait_for 20 arranged || die "Step3 arranged no segments"
+planes=$(profile_value "$profile" CUT_PALNE cut_plane_num)
+[ "$planes" = 2 ] || die "Step2 defined $planes cutting planes, not two"
+
+# Step4: the shape error is switched on; its report appears.
+click_control 1034
+import -window root -crop "$(awk '$1 == 1030 { printf "%dx%d+%d+%d", $4, $5, $2, $3 }' "$layout")" +repage "$work/report0.png"
+report_shown() {
+  import -window root -crop "$(awk '$1 == 1030 { printf "%dx%d+%d+%d", $4, $5, $2, $3 }' "$layout")" +repage "$work/report1.png"
+  differs "$work/report0.png" "$work/report1.png"
+}
+wait_for 60 report_shown || die "no shape-error report"
+
+exit_through_menu "$frame"
+echo "PASS: Step1 to Step4 through the panel and the main view"
