@@ -2,8 +2,12 @@
 
 #include <GL/glu.h>
 
-#include <vector>
+#include <algorithm>
+#include <atomic>
 
+#include "core/LargeBlocks.h"
+#include "core/Parallel.h"
+#include "render/DriverTextureMemory.h"
 #include "render/GLEntryPoints.h"
 #include "render/ShaderUniforms.h"
 #include "render/VolumeOccupancy.h"
@@ -55,10 +59,51 @@ private:
   GLint m_saved = 4;
 };
 
-void Upload3D(int unit, GLenum internalFormat, int nx, int ny, int nz, GLenum format, GLenum type, const void* data) {
+// texelBytes: bytes of one texel as the driver stores the internal format.
+void Upload3D(int unit, GLenum internalFormat, size_t texelBytes, int nx, int ny, int nz, GLenum format, GLenum type,
+              const void* data) {
   BindForUpload(unit, GL_TEXTURE_3D, GL_CLAMP, GL_MODULATE);
   TightUnpack tight;
+  const size_t bytes = static_cast<size_t>(nx) * static_cast<size_t>(ny) * static_cast<size_t>(nz) * texelBytes;
+  if (bytes < LARGE_BLOCK_MIN_BYTES) {
+    glp::glTexImage3DEXT(GL_TEXTURE_3D, 0, internalFormat, nx, ny, nz, 0, format, type, data);
+    return;
+  }
+  DriverTextureMemory prepared(bytes);
   glp::glTexImage3DEXT(GL_TEXTURE_3D, 0, internalFormat, nx, ny, nz, 0, format, type, data);
+}
+
+// Whether any of the n values is not zero.
+template <class T> bool AnyNonZero(const T* data, size_t n) {
+  std::atomic<bool> found{false};
+  ParallelFor(
+      0, static_cast<int64_t>(n),
+      [&](int64_t lo, int64_t hi) {
+        constexpr int64_t kStep = int64_t{1} << 16;
+        for (int64_t at = lo; at < hi && !found.load(std::memory_order_relaxed); at += kStep) {
+          const int64_t end = std::min(hi, at + kStep);
+          T any = 0;
+          for (int64_t i = at; i < end; ++i) any |= data[i];
+          if (any != 0) found = true;
+        }
+      },
+      int64_t{1} << 20);
+  return found;
+}
+
+// A volume of zeros samples as zero everywhere, inside and on the clamped
+// border alike: a single zero texel stands for it until values arrive, and
+// spares a texture of the whole volume that nothing would see.
+template <class T>
+void UploadZeroOrWhole(int unit, GLenum internalFormat, GLenum type, int nx, int ny, int nz, const T* data) {
+  const size_t n = static_cast<size_t>(nx) * static_cast<size_t>(ny) * static_cast<size_t>(nz);
+  if (!AnyNonZero(data, n)) {
+    const T zero = 0;
+    Upload3D(unit, internalFormat, sizeof(T), 1, 1, 1, GL_LUMINANCE, type, &zero);
+  } else {
+    Upload3D(unit, internalFormat, sizeof(T), nx, ny, nz, GL_LUMINANCE, type, data);
+  }
+  glp::glActiveTexture(GL_TEXTURE0);
 }
 
 // First intensity texel that stands for a voxel below the table's low end:
@@ -77,21 +122,29 @@ int WrapThreshold(int low) {
 // zero texel instead.
 void UploadBelowTable(int slot, const uint16_t* texels, int low) {
   const int threshold = WrapThreshold(low);
-  bool any = false;
-  for (size_t i = 0; i < kVoxels && !any; ++i) any = texels[i] >= threshold;
+  std::atomic<bool> found{false};
+  ParallelFor(0, static_cast<int64_t>(kVoxels), [&](int64_t lo, int64_t hi) {
+    for (int64_t i = lo; i < hi && !found.load(std::memory_order_relaxed); ++i)
+      if (texels[i] >= threshold) found = true;
+  });
+  const bool any = found;
   SetVolumeHasBelowTable(slot, any);
   const int unit = slot == VOLUME_MANDIBLE ? UNIT_MANDIBLE_BELOW_LUT : UNIT_FIBULA_BELOW_LUT;
   if (!any) {
     const uint16_t zero[2] = {0, 0};
-    Upload3D(unit, GL_LUMINANCE16_ALPHA16, 1, 1, 1, GL_LUMINANCE_ALPHA, GL_UNSIGNED_SHORT, zero);
+    Upload3D(unit, GL_LUMINANCE16_ALPHA16, 4, 1, 1, 1, GL_LUMINANCE_ALPHA, GL_UNSIGNED_SHORT, zero);
     return;
   }
-  std::vector<uint16_t> pairs(2 * kVoxels);
-  for (size_t i = 0; i < kVoxels; ++i) {
-    pairs[2 * i] = texels[i];
-    pairs[2 * i + 1] = texels[i] >= threshold ? 0xFFFF : 0;
-  }
-  Upload3D(unit, GL_LUMINANCE16_ALPHA16, kEdge, kEdge, kEdge, GL_LUMINANCE_ALPHA, GL_UNSIGNED_SHORT, pairs.data());
+  // Every pair is written: a block of fresh huge pages, filled on all cores.
+  LargeArray<uint16_t> pairs = MakeLargeArray<uint16_t>(2 * kVoxels);
+  uint16_t* out = pairs.get();
+  ParallelFor(0, static_cast<int64_t>(kVoxels), [&](int64_t lo, int64_t hi) {
+    for (int64_t i = lo; i < hi; ++i) {
+      out[2 * i] = texels[i];
+      out[2 * i + 1] = texels[i] >= threshold ? 0xFFFF : 0;
+    }
+  });
+  Upload3D(unit, GL_LUMINANCE16_ALPHA16, 4, kEdge, kEdge, kEdge, GL_LUMINANCE_ALPHA, GL_UNSIGNED_SHORT, out);
 }
 
 bool ValidSlot(int slot) { return slot == VOLUME_MANDIBLE || slot == VOLUME_FIBULA; }
@@ -125,7 +178,7 @@ void GLVolumeGraphics::UploadIntensity(int slot, const uint16_t* texels) {
   UploadBelowTable(slot, texels, m_belowLow[slot]);
   OccupancyOf(slot).SetIntensity(texels, WrapThreshold(m_belowLow[slot]));
   const int unit = slot == VOLUME_MANDIBLE ? UNIT_MANDIBLE_GRAY : UNIT_FIBULA_GRAY;
-  Upload3D(unit, GL_INTENSITY16, kEdge, kEdge, kEdge, GL_LUMINANCE, GL_UNSIGNED_SHORT, texels);
+  Upload3D(unit, GL_INTENSITY16, 2, kEdge, kEdge, kEdge, GL_LUMINANCE, GL_UNSIGNED_SHORT, texels);
 }
 
 void GLVolumeGraphics::UploadLut(int slot, const uint8_t* rgba, int lutLow) {
@@ -144,19 +197,17 @@ void GLVolumeGraphics::UploadLut(int slot, const uint8_t* rgba, int lutLow) {
 void GLVolumeGraphics::UploadGradient(int slot, const uint8_t* rgba) {
   if (!ValidSlot(slot) || !rgba) return;
   const int unit = slot == VOLUME_MANDIBLE ? UNIT_MANDIBLE_GRAD : UNIT_FIBULA_GRAD;
-  Upload3D(unit, GL_RGBA, kEdge, kEdge, kEdge, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  Upload3D(unit, GL_RGBA, 4, kEdge, kEdge, kEdge, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
 }
 
 void GLVolumeGraphics::UploadMask(int nx, int ny, int nz, const uint8_t* data) {
   if (nx <= 0 || ny <= 0 || nz <= 0 || !data) return;
-  Upload3D(UNIT_FIBULA_MASK, GL_INTENSITY8, nx, ny, nz, GL_LUMINANCE, GL_UNSIGNED_BYTE, data);
-  glp::glActiveTexture(GL_TEXTURE0);
+  UploadZeroOrWhole(UNIT_FIBULA_MASK, GL_INTENSITY8, GL_UNSIGNED_BYTE, nx, ny, nz, data);
 }
 
 void GLVolumeGraphics::UploadError(int nx, int ny, int nz, const uint16_t* data) {
   if (nx <= 0 || ny <= 0 || nz <= 0 || !data) return;
-  Upload3D(UNIT_FIBULA_ERROR, GL_INTENSITY16, nx, ny, nz, GL_LUMINANCE, GL_UNSIGNED_SHORT, data);
-  glp::glActiveTexture(GL_TEXTURE0);
+  UploadZeroOrWhole(UNIT_FIBULA_ERROR, GL_INTENSITY16, GL_UNSIGNED_SHORT, nx, ny, nz, data);
 }
 
 void GLVolumeGraphics::UploadErrorLut(const uint8_t* rgba) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Parallel.h"
 #include "core/VolumeGraphics.h"
 
 namespace {
@@ -29,27 +30,30 @@ void VolumeOccupancy::SetIntensity(const uint16_t* texels, int belowThreshold) {
     const int t = texels[(static_cast<size_t>(k) * kEdge + j) * kEdge + i];
     return static_cast<uint16_t>(t >= belowThreshold ? 0 : t);
   };
-  for (int bk = 0; bk < kBricks; ++bk)
-    for (int bj = 0; bj < kBricks; ++bj)
-      for (int bi = 0; bi < kBricks; ++bi) {
-        uint16_t lo = 0xFFFF;
-        uint16_t hi = 0;
-        const int k1 = std::min(bk * kBrick + kBrick, kEdge - 1);
-        const int j1 = std::min(bj * kBrick + kBrick, kEdge - 1);
-        const int i1 = std::min(bi * kBrick + kBrick, kEdge - 1);
-        for (int k = bk * kBrick; k <= k1; ++k)
-          for (int j = bj * kBrick; j <= j1; ++j)
-            for (int i = bi * kBrick; i <= i1; ++i) {
-              const uint16_t v = value(i, j, k);
-              lo = std::min(lo, v);
-              hi = std::max(hi, v);
-            }
-        // The clamped border beyond the last texels filters in as 0.
-        if (bi == 0 || bj == 0 || bk == 0 || bi == kBricks - 1 || bj == kBricks - 1 || bk == kBricks - 1) lo = 0;
-        const size_t b = (static_cast<size_t>(bk) * kBricks + bj) * kBricks + bi;
-        m_brickMin[b] = lo;
-        m_brickMax[b] = hi;
-      }
+  // Each layer of bricks is scanned by one thread.
+  ParallelFor(0, kBricks, [&](int64_t layerLo, int64_t layerHi) {
+    for (int bk = static_cast<int>(layerLo); bk < layerHi; ++bk)
+      for (int bj = 0; bj < kBricks; ++bj)
+        for (int bi = 0; bi < kBricks; ++bi) {
+          uint16_t lo = 0xFFFF;
+          uint16_t hi = 0;
+          const int k1 = std::min(bk * kBrick + kBrick, kEdge - 1);
+          const int j1 = std::min(bj * kBrick + kBrick, kEdge - 1);
+          const int i1 = std::min(bi * kBrick + kBrick, kEdge - 1);
+          for (int k = bk * kBrick; k <= k1; ++k)
+            for (int j = bj * kBrick; j <= j1; ++j)
+              for (int i = bi * kBrick; i <= i1; ++i) {
+                const uint16_t v = value(i, j, k);
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+              }
+          // The clamped border beyond the last texels filters in as 0.
+          if (bi == 0 || bj == 0 || bk == 0 || bi == kBricks - 1 || bj == kBricks - 1 || bk == kBricks - 1) lo = 0;
+          const size_t b = (static_cast<size_t>(bk) * kBricks + bj) * kBricks + bi;
+          m_brickMin[b] = lo;
+          m_brickMax[b] = hi;
+        }
+  });
   Update();
 }
 

@@ -338,6 +338,37 @@ TEST_F(ShaderStates, LilacSegmentRowsAndTheErrorRamp) {
   Check(u, NearErrorEdges);
 }
 
+// The error and mask volumes of a case start as zeros; the single zero texel
+// that stands for them must draw as a whole volume of zeros does. The whole
+// volumes here are zero except for a corner texel that no fragment of the
+// slice reaches, so that they are uploaded whole.
+TEST_F(ShaderStates, ZeroErrorVolumesDrawAsTheirStandIn) {
+  Uniforms u;
+  u.state = MAIN_PLAN1;
+  u.posC[0] = Vector3f(Edge(14), 0, 0);
+  u.normC[0] = Vector3f(1, 0, 0);
+  u.posC[1] = Vector3f(Edge(50), 0, 0);
+  u.normC[1] = Vector3f(1, 0, 0);
+  u.renderError = 1;
+  GLVolumeGraphics graphics;
+  std::vector<uint16_t> errors(kErrorGrid * kErrorGrid * kErrorGrid, 0);
+  std::vector<uint8_t> mask(errors.size(), 0);
+  for (int useMask : {0, 1}) {
+    u.useMask = useMask;
+    graphics.UploadError(kErrorGrid, kErrorGrid, kErrorGrid, errors.data());
+    graphics.UploadMask(kErrorGrid, kErrorGrid, kErrorGrid, mask.data());
+    const std::vector<uint8_t> standIn = Draw(u, false);
+    errors[0] = 65535;
+    mask[0] = 255;
+    graphics.UploadError(kErrorGrid, kErrorGrid, kErrorGrid, errors.data());
+    graphics.UploadMask(kErrorGrid, kErrorGrid, kErrorGrid, mask.data());
+    errors[0] = 0;
+    mask[0] = 0;
+    EXPECT_TRUE(standIn == Draw(u, false)) << "mask " << useMask;
+    EXPECT_TRUE(standIn == Draw(u, true)) << "mask " << useMask;
+  }
+}
+
 TEST_F(ShaderStates, FibulaViewSegmentsAndUnknownStates) {
   Uniforms u;
   u.state = SUB_NORMAL;
