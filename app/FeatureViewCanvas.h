@@ -10,20 +10,11 @@
 // context it shares); holds the document without owning it.
 #pragma once
 
-#include <memory>
-
-#include <wx/glcanvas.h>
-
 #include "app/FeatureViewFrameProtocol.h"
-#include "app/GLCanvasWindow.h"
-#include "app/IdleTicker.h"
-#include "app/TimedPane.h"
+#include "app/ViewCanvas.h"
 #include "render/FeatureView.h"
 
-class CMainFrame;
-class FrameDocumentAdapter;
-
-class FeatureViewCanvas : public wxGLCanvas, public TimedPane {
+class FeatureViewCanvas : public ViewCanvas<FeatureView, FeatureViewFrameProtocol> {
 public:
   // mainContext: the main view's context, whose objects this view's context
   // shares.
@@ -31,30 +22,9 @@ public:
                     const wxGLAttributes& pixelFormat, const wxGLContext& mainContext);
   ~FeatureViewCanvas() override;
 
-  bool HasContext() const { return m_context && m_context->IsOK(); }
-  GLCanvasWindow& ViewWindow() { return m_window; }
-  FeatureView& View() { return m_view; }
-  // Sets the view's context up when the window exists and it has not been
-  // yet. True when the view is ready to draw.
-  bool EnsureGLReady();
-
   void OnInitialUpdate();
 
-  void StartTimer(int id, int periodMs) override;
-  void StopTimer(int id) override;
-
 private:
-  void OnPaint(wxPaintEvent& event);
-  void OnSize(wxSizeEvent& event);
   void OnMouse(wxMouseEvent& event);
   void OnKeyDown(wxKeyEvent& event);
-  void Draw(bool exposed);
-
-  CMainFrame& m_frame;
-  FrameDocumentAdapter& m_doc;
-  std::unique_ptr<wxGLContext> m_context;
-  GLCanvasWindow m_window;
-  FeatureView m_view;
-  FeatureViewFrameProtocol m_protocol;
-  IdleTicker m_ticker;
 };

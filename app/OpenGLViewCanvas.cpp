@@ -1,6 +1,5 @@
 #include "app/OpenGLViewCanvas.h"
 
-#include <wx/dcclient.h>
 #include <wx/menu.h>
 
 #include "app/AppIds.h"
@@ -12,89 +11,33 @@
 
 OpenGLViewCanvas::OpenGLViewCanvas(wxWindow* parent, CMainFrame& frame, FrameDocumentAdapter& document,
                                    const wxGLAttributes& pixelFormat)
-    : wxGLCanvas(parent, pixelFormat, wxID_ANY, wxDefaultPosition, wxSize(600, 800),
-                 wxFULL_REPAINT_ON_RESIZE | wxCLIP_CHILDREN | wxCLIP_SIBLINGS),
-      m_frame(frame), m_doc(document), m_context(std::make_unique<wxGLContext>(this)), m_window(*this, *m_context),
-      m_view(document.Document(), m_window), m_protocol(document, PerfClock::System()),
-      m_input(document.Document(), *this), m_ticker(*this, TIMER_OPENGL_VIEW, [this] { Draw(false); }) {
-  CRZBasicFrameworkDoc& doc = document.Document();
+    : ViewCanvas(parent, frame, document, pixelFormat, wxSize(600, 800), TIMER_OPENGL_VIEW, nullptr,
+                 PerfClock::System()),
+      m_input(document.Document(), *this) {
+  CRZBasicFrameworkDoc& doc = Document();
   doc.m_hMainDC = this;
-  doc.m_hMainRC = m_context.get();
-  Bind(wxEVT_PAINT, &OpenGLViewCanvas::OnPaint, this);
-  Bind(wxEVT_SIZE, &OpenGLViewCanvas::OnSize, this);
+  doc.m_hMainRC = &Context();
   for (const wxEventTypeTag<wxMouseEvent>& type :
        {wxEVT_LEFT_DCLICK, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_MIDDLE_DOWN,
         wxEVT_MIDDLE_UP, wxEVT_MOTION, wxEVT_MOUSEWHEEL})
     Bind(type, &OpenGLViewCanvas::OnMouse, this);
   Bind(wxEVT_KEY_DOWN, &OpenGLViewCanvas::OnKeyDown, this);
   Bind(wxEVT_KEY_UP, &OpenGLViewCanvas::OnKeyUp, this);
-  // The view paints every pixel itself.
-  Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent&) {});
 }
 
 OpenGLViewCanvas::~OpenGLViewCanvas() {
-  m_ticker.Stop();
-  CRZBasicFrameworkDoc& doc = m_doc.Document();
-  if (doc.m_pMainView == &m_window) doc.m_pMainView = nullptr;
-  if (doc.m_textRenderer && doc.m_textRenderer->m_pWnd == &m_window) doc.m_textRenderer->Init(nullptr);
+  StopTimer(TIMER_OPENGL_VIEW);
+  CRZBasicFrameworkDoc& doc = Document();
+  if (doc.m_pMainView == &ViewWindow()) doc.m_pMainView = nullptr;
+  if (doc.m_textRenderer && doc.m_textRenderer->m_pWnd == &ViewWindow()) doc.m_textRenderer->Init(nullptr);
   doc.m_hMainDC = nullptr;
   doc.m_hMainRC = nullptr;
 }
 
 void OpenGLViewCanvas::OnInitialUpdate() {
   m_frame.Controller().SetOpenGLView(this);
-  m_doc.Document().m_pMainView = &m_window;
+  Document().m_pMainView = &ViewWindow();
   m_frame.StartViewTimers();
-}
-
-bool OpenGLViewCanvas::EnsureGLReady() {
-  if (m_view.IsGLReady()) return true;
-  if (!HasContext() || !m_window.CanMakeCurrent()) return false;
-  m_view.InitOpenGL();
-  return m_view.IsGLReady();
-}
-
-void OpenGLViewCanvas::StartTimer(int id, int periodMs) {
-  if (id == TIMER_OPENGL_VIEW) m_ticker.Start(periodMs);
-}
-
-void OpenGLViewCanvas::StopTimer(int id) {
-  if (id == TIMER_OPENGL_VIEW) m_ticker.Stop();
-}
-
-void OpenGLViewCanvas::OnPaint(wxPaintEvent&) {
-  wxPaintDC dc(this); // validates the exposed area
-  if (m_doc.Document().IsCaseLoaded()) {
-    m_window.ShowExposed(m_protocol.LastFrame());
-  } else {
-    m_protocol.LastFrame().Forget();
-    Draw(true); // the empty (white) view, at once
-  }
-}
-
-void OpenGLViewCanvas::OnSize(wxSizeEvent& event) {
-  if (m_view.IsGLReady()) {
-    int w = 0;
-    int h = 0;
-    m_window.GetClientSize(w, h);
-    m_view.OnSize(w, h);
-    // The new size returned the trackball to the identity rotation.
-    m_doc.Document().MarkViewChanged();
-  } else {
-    EnsureGLReady();
-  }
-  event.Skip();
-}
-
-void OpenGLViewCanvas::Draw(bool exposed) {
-  const bool ready = EnsureGLReady();
-  int w = 0;
-  int h = 0;
-  m_window.GetClientSize(w, h);
-  const bool drew = m_protocol.OnDraw(w, h, [this, ready] {
-    if (ready) m_view.DrawFrame();
-  });
-  if (!drew && exposed && ready && !m_doc.Document().IsCaseLoaded()) PresentWhiteFrame(m_window);
 }
 
 void OpenGLViewCanvas::OnMouse(wxMouseEvent& event) {
@@ -143,7 +86,7 @@ void OpenGLViewCanvas::OnKeyUp(wxKeyEvent& event) {
 int OpenGLViewCanvas::ClientHeight() const {
   int w = 0;
   int h = 0;
-  m_window.GetClientSize(w, h);
+  ViewWindow().GetClientSize(w, h);
   return h;
 }
 
@@ -161,7 +104,7 @@ void OpenGLViewCanvas::ShowSegmentMenu(const WindowPoint& point) {
   menu.Append(ID_UNLINK_CUTTING_PLANE, "Unlink with the cutting plane");
   const int id = GetPopupMenuSelectionFromUser(menu, wxPoint(point.x, point.y));
   if (id == wxID_NONE) return;
-  CRZBasicFrameworkDoc& doc = m_doc.Document();
+  CRZBasicFrameworkDoc& doc = Document();
   doc.OnCommand(id);
   doc.MarkViewChanged();
 }
@@ -169,5 +112,5 @@ void OpenGLViewCanvas::ShowSegmentMenu(const WindowPoint& point) {
 void OpenGLViewCanvas::OnCuttingPlaneAdjustStarted() {
   // The control panel shows the plane-adjust mode from the document on its
   // next refresh.
-  m_doc.Document().MarkViewChanged();
+  Document().MarkViewChanged();
 }
