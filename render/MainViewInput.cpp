@@ -87,7 +87,13 @@ void MainViewInput::LeftDoubleClick() {
   CRZBasicFrameworkDoc& d = m_doc;
   d.m_analyzer.m_bAutoSearchRunning = false;
   MandiblePlane& plane = d.m_mandiblePlane;
+  // A double click beside the bone has no surface point: the last pick
+  // would be taken again. As a reference point it gave a segment without a
+  // direction, which the profile cannot hold, and the arrangement was lost
+  // when the case was opened again.
+  const bool picked = d.m_bMainPickValid;
   if (plane.m_bPicking) {
+    if (!picked) return;
     plane.m_points.push_back(d.m_mainPickPoint);
     if (plane.m_points.size() < 4) return;
     plane.FitToPoints(d.m_mandibleBoxCentre);
@@ -103,7 +109,11 @@ void MainViewInput::LeftDoubleClick() {
     return;
   }
   // Reference points start the arrangement; the list holds one per joint.
-  if (d.m_mandibleRefPointCount < 0 || d.m_mandibleRefPointCount >= MAX_JOINTS) return;
+  if (d.m_mandibleRefPointCount < 0 || d.m_mandibleRefPointCount >= MAX_JOINTS || !picked) return;
+  // The same point twice (a second double click without moving) would make
+  // a segment of no length, lost the same way.
+  if (d.m_mandibleRefPointCount > 0 && d.m_mandibleRefPoints[d.m_mandibleRefPointCount - 1] == d.m_mainPickPoint)
+    return;
   d.m_mandibleRefPoints[d.m_mandibleRefPointCount++] = d.m_mainPickPoint;
   if (d.m_mandibleRefPointCount == d.m_segmentCount + 1) {
     d.ArrangeSegments();

@@ -302,6 +302,30 @@ TEST_F(MainViewInputTest, Step1DoubleClicksFitAndSave) {
   d.m_mandiblePlane.m_bPicking = false;
 }
 
+// A double click beside the bone, or a reference point repeated, adds no
+// point: the arrangement keeps segments with a direction, and they come back
+// from the profile.
+TEST_F(MainViewInputTest, MissedOrRepeatedPicksAddNoPoint) {
+  CRZBasicFrameworkDoc& d = Doc();
+  d.m_mandiblePlane.m_bPicking = true;
+  DoubleClickAt({-0.2f, -0.2f, -0.1f});
+  DoubleClickAt({-0.2f, -0.2f, -0.1f}, false);
+  EXPECT_EQ(d.m_mandiblePlane.m_points.size(), 1u);
+  d.m_mandiblePlane.m_bPicking = false;
+  d.m_mandiblePlane.m_points.clear();
+
+  DoubleClickAt({0, 0, 0});
+  DoubleClickAt({0, 0, 0});
+  DoubleClickAt({0.1f, 0, 0}, false);
+  EXPECT_EQ(d.m_mandibleRefPointCount, 1);
+  EXPECT_FALSE(d.m_bSegmentsArranged);
+  DoubleClickAt({0.1f, 0, 0});
+  DoubleClickAt({0.2f, 0, 0});
+  ASSERT_TRUE(d.m_bSegmentsArranged);
+  for (int s = 0; s < d.m_segmentCount; ++s)
+    EXPECT_GT((End(s, 1).m_point - End(s, 0).m_point).Length(), 0.05f) << "segment " << s;
+}
+
 // Linking end 1 of segment 0 puts it onto end 0 of segment 1 and links both
 // ways; unlinking keeps the end index; the outer end has no neighbour.
 TEST_F(MainViewInputTest, LinkAndUnlinkNeighbour) {
