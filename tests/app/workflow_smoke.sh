@@ -310,9 +310,10 @@ xdotool key --clearmodifiers Return
 frame=$(wait_window '^Trelvan - Current Profile Name : plan2$' 90) || die "the saved profile did not open"
 
 # same_report <before> <after>: the same lines (segments, totals) with the
-# same numbers within 5 %. The profile keeps six decimals, and on this case
-# the shape error moves by about 2 % between the plan as picked and the
-# same plan read back, so the numbers are not compared exactly.
+# same numbers within 5 %. The profile keeps six decimals; on this case one
+# hit of the pre-operative grid lies exactly at its 20 mm reach, and that
+# rounding decides whether it is kept, which moves the areas and the nearby
+# segment's error by about 2 %: the numbers are not compared exactly.
 same_report() {
   local numbers='-?[0-9]+([.][0-9]+)?'
   [ "$(sed -E "s/$numbers/#/g" "$1")" = "$(sed -E "s/$numbers/#/g" "$2")" ] || return 1
