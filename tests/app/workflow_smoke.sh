@@ -5,15 +5,20 @@
 # (Step1), draws two cutting planes across the rami with right drags (Step2),
 # double-clicks three reference points so that two segments are arranged
 # (Step3) and switches the shape error on until the report appears (Step4);
-# each step is checked in the profile the program writes. The controls are
-# found through the panel's layout dump (TRELVAN_DUMP_LAYOUT), the bone on a
-# screenshot, and every pick waits until the main view has drawn a frame
-# (the frame-rate field changes) and then stayed quiet.
+# each step is checked in the profile the program writes. Then it exports the
+# fibula and the pre-operative mandible as STL files (closed surfaces, says
+# admesh), saves the profile under a new name, exits, starts again without a
+# case, opens that profile through the File menu and checks that the plan
+# comes back with the same report (copied through the panel's clipboard
+# button). The controls are found through the panel's layout dump
+# (TRELVAN_DUMP_LAYOUT), the bone on a screenshot, and every pick waits until
+# the main view has drawn a frame (the frame-rate field changes) and then
+# stayed quiet.
 #
 #   workflow_smoke.sh <trelvan program> <trelvan_casegen program> <data folder>
 #
-# Needs xvfb-run, xdotool, ImageMagick (import, convert, compare); fails when
-# any is missing.
+# Needs xvfb-run, xdotool, ImageMagick (import, convert, compare), xclip and
+# admesh; fails when any is missing.
 set -euo pipefail
 # shellcheck source=tests/app/smoke_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/smoke_lib.sh"
@@ -22,7 +27,7 @@ program=${1:?usage: workflow_smoke.sh <trelvan> <trelvan_casegen> <data folder>}
 casegen=${2:?usage: workflow_smoke.sh <trelvan> <trelvan_casegen> <data folder>}
 data=${3:?usage: workflow_smoke.sh <trelvan> <trelvan_casegen> <data folder>}
 
-need_tools "xvfb xdotool imagemagick" xvfb-run xdotool import convert compare
+need_tools "xvfb xdotool imagemagick xclip admesh" xvfb-run xdotool import convert compare xclip admesh
 [ -x "$program" ] || fail "no program at $program"
 [ -x "$casegen" ] || fail "no case generator at $casegen"
 
@@ -109,11 +114,14 @@ right_drag() {
   drawn
 }
 
-# bone_runs <row>: the centres of the runs of bone (anything darker than the
-# white background) along a screen row of the main view.
+# bone_runs <row>: the centres of the runs of bone (greyish, darker than the
+# white background; not the coloured lines of the planes) along a screen row
+# of the main view.
 bone_runs() {
   convert "$work/shot.png" -crop "${view_w}x1+${view_x}+$1" +repage -depth 8 txt:- |
-    awk -F'[(),:]+' -v x0="$view_x" 'NR > 1 { bone = ($4 + $5 + $6 < 690)
+    awk -F'[(),:]+' -v x0="$view_x" 'NR > 1 { hi = $4; lo = $4
+      if ($5 > hi) hi = $5; if ($6 > hi) hi = $6; if ($5 < lo) lo = $5; if ($6 < lo) lo = $6
+      bone = ($4 + $5 + $6 < 690 && hi - lo < 80)
       if (bone && !run) { s = $1; run = 1 } if (!bone && run) { printf "%d ", x0 + (s + $1 - 1) / 2; run = 0 } }'
 }
 
@@ -175,7 +183,7 @@ import -window root "$work/shot.png"
 chin=""
 for row in $(seq 300 5 420); do
   read -r c rest <<<"$(bone_runs "$row")"
-  if [ -n "${c:-}" ] && [ -z "${rest:-}" ]; then chin="$c $((row + 5))"; break; fi
+  if [ -n "${c:-}" ] && [ -z "${rest:-}" ]; then chin="$c $((row + 10))"; break; fi
 done
 [ -n "$chin" ] || die "no chin in the main view"
 pick "$left" 450
@@ -184,6 +192,9 @@ pick $chin
 pick "$right" 450
 arranged() { [ "$(profile_value "$profile" SEGMENT seg_num)" = 2 ]; }
 wait_for 20 arranged || die "Step3 arranged no segments"
+# Two reference points at one place (a pick that missed the bone) would give
+# a segment end without a direction.
+! grep -q '^plane_norm_0[01]=0.000000\\0.000000\\0.000000$' "$profile" || die "Step3 arranged a segment end without a direction"
 planes=$(profile_value "$profile" CUT_PALNE cut_plane_num)
 [ "$planes" = 2 ] || die "Step2 defined $planes cutting planes, not two"
 
@@ -196,5 +207,136 @@ report_shown() {
 }
 wait_for 60 report_shown || die "no shape-error report"
 
+# The report as the panel's copy button puts it on the clipboard, once two
+# copies in a row agree.
+copied_report() {
+  click_control 1045
+  timeout 5 xclip -o -selection clipboard >"$work/copy1.txt" 2>/dev/null || return 1
+  [ -s "$work/copy1.txt" ] && cmp -s "$work/copy0.txt" "$work/copy1.txt" && return 0
+  cp "$work/copy1.txt" "$work/copy0.txt"
+  return 1
+}
+: >"$work/copy0.txt"
+wait_for 30 copied_report || die "the copy button put no report on the clipboard"
+cp "$work/copy1.txt" "$work/report-before.txt"
+
+# answer_message: waits for the program's message box, presses OK (Return)
+# and waits until the box is gone.
+answer_message() {
+  local box=""
+  box=$(wait_window '^RZBasicFramework$' 60) || die "no message box"
+  gone() { ! xdotool search --onlyvisible --name '^RZBasicFramework$' 2>/dev/null | grep -qx "$box"; }
+  for _ in 1 2 3; do
+    xdotool windowfocus --sync "$box" 2>/dev/null || true
+    xdotool key --clearmodifiers Return
+    wait_for 3 gone && return 0
+  done
+  die "the message box did not close"
+}
+
+# stl_closed <file>: admesh finds facets and none with an open edge.
+stl_closed() {
+  admesh "$1" 2>&1 | awk '/^Number of facets/ { n = $5 }
+    /^Facets with [123] disconnected/ { open += $(NF - 1) } END { exit !(n > 0 && open == 0) }'
+}
+
+# The export buttons lie below the panel's visible part: the wheel over the
+# panel's margin (not over an edit, which takes the wheel itself) scrolls
+# them into view, and the layout dump follows.
+read -r pane_x pane_y pane_h <<<"$(awk '$1 == 0 { print $2, $3, $5 }' "$layout")"
+exports_visible() {
+  awk -v bottom=$((pane_y + pane_h)) '$1 == 1042 { found = 1; ok = ($3 + $5 <= bottom) } END { exit !(found && ok) }' "$layout"
+}
+scroll_down() {
+  exports_visible && return 0
+  xdotool mousemove $((pane_x + 5)) $((pane_y + pane_h / 2)) click 5
+  return 1
+}
+wait_for 20 scroll_down || die "the export buttons never scrolled into view"
+
+# Each export tells that the program is no diagnostic device, writes the
+# file into the case folder and tells the result.
+for export in "1010 fib.stl" "1042 man_preope.stl"; do
+  read -r button file <<<"$export"
+  rm -f "$case_dir/$file"
+  click_control "$button"
+  answer_message
+  answer_message
+  [ -s "$case_dir/$file" ] || die "no $file in the case folder after the export"
+  stl_closed "$case_dir/$file" || die "$file is not a closed surface: $(admesh "$case_dir/$file" 2>&1 | tail -n 25)"
+done
+
+# File > Save the profile as: the only enabled item before Exit once a case
+# is open, so the File menu opens with it selected.
+xdotool windowfocus --sync "$frame" 2>/dev/null || true
+xdotool key --clearmodifiers alt+f
+sleep 0.5
+xdotool key --clearmodifiers Return
+name_dialog=$(wait_window '^Dialog$' 20) || die "File > Save the profile as asked no name"
+xdotool windowfocus --sync "$name_dialog" 2>/dev/null || true
+xdotool type --delay 20 plan2
+xdotool key --clearmodifiers Return
+answer_message
+saved_as=$case_dir/plan2.ini
+[ -s "$saved_as" ] || die "Save the profile as wrote no $saved_as"
+wait_window '^Trelvan - Current Profile Name : plan2$' 10 >/dev/null || die "the title does not name the new profile"
+
 exit_through_menu "$frame"
-echo "PASS: Step1 to Step4 through the panel and the main view"
+cp -p "$saved_as" "$work/plan-before.ini"
+
+# Started again without a case, the program opens the saved profile through
+# File > Open a saved profile (below Open the Mandibular Raw Data, the item
+# the menu opens with) and its file dialog.
+rm -f "$layout"
+start_program "$tree/bin/trelvan"
+frame=$(wait_window '^Trelvan' 90) || die "the program did not start again"
+xdotool windowsize "$frame" 1280 1000
+wait_for 30 layout_tall || die "no layout dump of the enlarged panel after the restart"
+open_dialog=""
+for _ in 1 2 3; do
+  xdotool windowfocus --sync "$frame" 2>/dev/null || true
+  xdotool key --clearmodifiers alt+f
+  sleep 0.5
+  xdotool key --clearmodifiers Down Return
+  open_dialog=$(wait_window '^Open$' 10) && break
+  xdotool key --clearmodifiers Escape
+done
+[ -n "$open_dialog" ] || die "File > Open a saved profile showed no file dialog"
+xdotool windowfocus --sync "$open_dialog" 2>/dev/null || true
+xdotool key --clearmodifiers ctrl+l
+sleep 0.3
+xdotool type --delay 10 "$saved_as"
+xdotool key --clearmodifiers Return
+frame=$(wait_window '^Trelvan - Current Profile Name : plan2$' 90) || die "the saved profile did not open"
+
+# same_report <before> <after>: the same lines (segments, totals) with the
+# same numbers within 5 %. The profile keeps six decimals; on this case one
+# hit of the pre-operative grid lies exactly at its 20 mm reach, and that
+# rounding decides whether it is kept, which moves the areas and the nearby
+# segment's error by about 2 %: the numbers are not compared exactly.
+same_report() {
+  local numbers='-?[0-9]+([.][0-9]+)?'
+  [ "$(sed -E "s/$numbers/#/g" "$1")" = "$(sed -E "s/$numbers/#/g" "$2")" ] || return 1
+  paste <(grep -oE -- "$numbers" "$1") <(grep -oE -- "$numbers" "$2") |
+    awk '{ d = $1 - $2; if (d < 0) d = -d; m = ($1 < 0 ? -$1 : $1); if (d > 0.05 * m + 0.01) bad = 1 } END { exit bad }'
+}
+
+# The restored plan: the same report once the shape error is switched on.
+click_control 1034
+: >"$work/copy0.txt"
+wait_for 60 copied_report || die "no report after the restart"
+same_report "$work/report-before.txt" "$work/copy1.txt" ||
+  die "the report differs after the restart: $(diff "$work/report-before.txt" "$work/copy1.txt")"
+
+exit_through_menu "$frame"
+
+# plan_sections <profile>: the plan (lower-border plane, cutting planes,
+# reference points and segments) as the profile stores it.
+plan_sections() {
+  awk '/^\[/ { on = ($0 ~ /^\[(MAN_PALNE|CUT_PALNE|REF_INFO|SEGMENT|SEG_[0-9]+)\]$/) } on' "$1"
+}
+[ "$saved_as" -nt "$work/plan-before.ini" ] || die "the profile was not written again after the restart"
+[ -n "$(plan_sections "$saved_as")" ] || die "no plan in $saved_as"
+[ "$(plan_sections "$saved_as")" = "$(plan_sections "$work/plan-before.ini")" ] ||
+  die "the plan differs after the restart: $(diff <(plan_sections "$work/plan-before.ini") <(plan_sections "$saved_as"))"
+echo "PASS: Step1 to Step4, both STL exports, Save the profile as, and the same plan and report after a restart"
