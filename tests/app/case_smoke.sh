@@ -58,16 +58,23 @@ view_area() {
 
 # bone_pixels <window id>: bone-coloured pixels (red over green over blue,
 # warm, not white or grey) in the middle of the main view, counted on a
-# screenshot sampled at one pixel in four along each axis; the first bone
-# sample's screen position goes to $work/bone_at.txt.
+# screenshot sampled at one pixel in four along each axis. Where the mouse
+# edits goes to $work/bone_at.txt (screen position): of the bone samples
+# whose four neighbours are bone too, the one nearest the view's centre, so
+# that a pick there meets the bone and not the edge of a thin part.
 bone_pixels() {
   view_area "$1"
   import -window root "$work/shot.png" 2>/dev/null || return 1
   convert "$work/shot.png" -crop "${cw}x${ch}+${cx}+${cy}" +repage -sample 25% -depth 8 txt:- >"$work/samples.txt"
-  # The first bone sample (screen coordinates) is where the mouse edits.
-  awk -F'[(),:]+' -v cx="$cx" -v cy="$cy" 'NR > 1 { r = $4; g = $5; b = $6;
-    if (r > 100 && r > g && g > b && r - b > 20) { print cx + $1 * 4, cy + $2 * 4; exit } }' "$work/samples.txt" \
-    >"$work/bone_at.txt"
+  awk -F'[(),:]+' -v cx="$cx" -v cy="$cy" -v cw="$cw" -v ch="$ch" 'NR > 1 { r = $4; g = $5; b = $6;
+      if (r > 100 && r > g && g > b && r - b > 20) bone[$1 "," $2] = 1 }
+    END { best = -1
+      for (k in bone) { split(k, p, ",")
+        if (!((p[1] - 1) "," p[2] in bone) || !((p[1] + 1) "," p[2] in bone) ||
+            !(p[1] "," (p[2] - 1) in bone) || !(p[1] "," (p[2] + 1) in bone)) continue
+        dx = p[1] * 4 - cw / 2; dy = p[2] * 4 - ch / 2; d = dx * dx + dy * dy
+        if (best < 0 || d < best) { best = d; x = p[1]; y = p[2] } }
+      if (best >= 0) print cx + x * 4, cy + y * 4 }' "$work/samples.txt" >"$work/bone_at.txt"
   awk -F'[(),]+' 'NR > 1 { r = $3; g = $4; b = $5; if (r > 100 && r > g && g > b && r - b > 20) n++ } END { print n + 0 }' \
     "$work/samples.txt"
 }
