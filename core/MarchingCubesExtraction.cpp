@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -90,17 +91,20 @@ struct Chunk {
   int64_t layer1 = 0;
   std::vector<Query> queries;     // distinct edge points in first-use order
   std::vector<size_t> layerStart; // query index where each layer begins, plus the end
-  std::vector<int32_t> refs;      // three per table triangle: query, or external (< 0)
+  // Three per table triangle: query, or external (< 0). The weld leaves the
+  // kept triangles here, three weld numbers each.
+  std::vector<int32_t> refs;
   // Active cells of the last layer (ascending) and the queries of their
   // edges 4..7 (-1 when not cut), for the next slab's bottom edges.
   std::vector<size_t> topCells;
   std::vector<std::array<int32_t, 4>> topQueries;
-  // Weld result per query: the vertex (global index once resolved), or for a
-  // point that welds to a vertex of the previous slab, -(1 + that slab's
-  // query that created the vertex).
-  std::vector<int32_t> vertexOf;
-  std::vector<Vector3f> created; // positions of the vertices this slab creates
-  std::vector<size_t> foreign;   // queries welded to a vertex of the previous slab
+  // Weld numbers: below `replayed`, vertices of the previous slab's last
+  // layer rebuilt here (creators holds the query of the previous slab that
+  // created each); from `replayed` on, the vertices this slab creates.
+  std::vector<int32_t> vertexOf; // weld number per query
+  std::vector<size_t> creators;
+  std::vector<Vector3f> positions; // per weld number
+  int32_t replayed = 0;
   int64_t firstVertex = 0;
   int64_t keptTriangles = 0;
   int64_t firstTriangle = 0;
@@ -115,8 +119,9 @@ struct Chunk {
     topCells.clear();
     topQueries.clear();
     vertexOf.clear();
-    created.clear();
-    foreign.clear();
+    creators.clear();
+    positions.clear();
+    replayed = 0;
     firstVertex = keptTriangles = firstTriangle = 0;
   }
 };
@@ -245,7 +250,7 @@ struct WorkerScratch {
   std::vector<size_t> active;
   std::vector<std::array<int32_t, 3>> rowPrev, rowCur;
   LayerWelder welder;
-  std::vector<size_t> replayCreator;
+  std::vector<int32_t> replayed; // weld number of each query of the previous slab's last layer
 };
 
 // The slabs and thread work memory of the last extraction, kept for the next
@@ -307,7 +312,9 @@ private:
   void FillPlane(int64_t gk, Plane& p) const;
   void ProcessChunk(Chunk& c, WorkerScratch& w) const;
   void WeldChunk(size_t k, WorkerScratch& w);
-  int32_t ResolveRef(size_t chunk, int32_t ref) const;
+  int32_t VertexIndex(size_t chunk, int32_t weldNumber) const;
+  void WriteChunk(size_t k, std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>& triangles) const;
+  int64_t CountChunk(const Chunk& c, WorkerScratch& w) const;
 
   const MarchingCubesInput& m_in;
   Axis m_x, m_y, m_z;
@@ -345,11 +352,13 @@ void Extractor::FillPlane(int64_t gk, Plane& p) const {
       }
     }
   }
-  for (int64_t cj = 0; cj < m_y.cells; ++cj) {
-    const uint8_t* b0 = &p.below[static_cast<size_t>(cj * m_gx)];
-    const uint8_t* b1 = b0 + m_gx;
-    uint8_t* f = &p.face[static_cast<size_t>(cj * m_x.cells)];
-    for (int64_t ci = 0; ci < m_x.cells; ++ci)
+  // Bounds in locals and unaliased rows, so that the loop is vectorised.
+  const int64_t cx = m_x.cells, cy = m_y.cells, gx = m_gx;
+  for (int64_t cj = 0; cj < cy; ++cj) {
+    const uint8_t* __restrict b0 = &p.below[static_cast<size_t>(cj * gx)];
+    const uint8_t* __restrict b1 = b0 + gx;
+    uint8_t* __restrict f = &p.face[static_cast<size_t>(cj * cx)];
+    for (int64_t ci = 0; ci < cx; ++ci)
       f[ci] = static_cast<uint8_t>(b0[ci] | (b0[ci + 1] << 1) | (b1[ci + 1] << 2) | (b1[ci] << 3));
   }
 }
@@ -493,55 +502,142 @@ void Extractor::ProcessChunk(Chunk& c, WorkerScratch& w) const {
 // Without the layer below it, that replay may keep apart points near its
 // bottom plane that the real weld joins; but only points near its top plane
 // can meet this slab's points, and their decisions do not depend on anything
-// farther than the tolerance, so they come out as in the real weld.
+// farther than the tolerance, so they come out as in the real weld. The same
+// holds for the bottom edges of the slab's first layer, which lie on that top
+// plane: their weld numbers in the replay tell which triangles collapse.
 void Extractor::WeldChunk(size_t k, WorkerScratch& w) {
   Chunk& c = m_chunks[k];
-  size_t largestLayer = 0;
+  const Chunk* below = k > 0 ? &m_chunks[k - 1] : nullptr;
+  const size_t belowTop = below ? below->layerStart[below->layerStart.size() - 2] : 0;
+  size_t largestLayer = below ? below->queries.size() - belowTop : 0;
   for (size_t l = 0; l + 1 < c.layerStart.size(); ++l)
     largestLayer = std::max(largestLayer, c.layerStart[l + 1] - c.layerStart[l]);
-  if (k > 0) {
-    const Chunk& below = m_chunks[k - 1];
-    largestLayer = std::max(largestLayer, below.queries.size() - below.layerStart[below.layerStart.size() - 2]);
-  }
   LayerWelder& welder = w.welder;
   welder.Start(mc::WeldTolerance(m_in.resolution[0]), largestLayer);
-  std::vector<size_t>& replayCreator = w.replayCreator; // query of the previous slab that created each replayed vertex
-  replayCreator.clear();
-  if (k > 0) {
-    const Chunk& below = m_chunks[k - 1];
-    for (size_t qi = below.layerStart[below.layerStart.size() - 2]; qi < below.queries.size(); ++qi)
-      if (static_cast<size_t>(welder.Weld(below.queries[qi])) == replayCreator.size()) replayCreator.push_back(qi);
-  }
-  const int32_t replayed = static_cast<int32_t>(replayCreator.size());
+  std::vector<int32_t>& replayed = w.replayed;
+  replayed.clear();
+  if (below)
+    for (size_t qi = belowTop; qi < below->queries.size(); ++qi) {
+      const int32_t v = welder.Weld(below->queries[qi]);
+      replayed.push_back(v);
+      if (static_cast<size_t>(v) == c.creators.size()) c.creators.push_back(qi);
+    }
+  c.replayed = static_cast<int32_t>(c.creators.size());
   c.vertexOf.resize(c.queries.size());
   for (size_t l = 0; l + 1 < c.layerStart.size(); ++l) {
     welder.NextLayer();
-    for (size_t qi = c.layerStart[l]; qi < c.layerStart[l + 1]; ++qi) {
-      const int32_t v = welder.Weld(c.queries[qi]);
-      if (v < replayed) {
-        c.vertexOf[qi] = -static_cast<int32_t>(1 + replayCreator[static_cast<size_t>(v)]);
-        c.foreign.push_back(qi);
-      } else {
-        c.vertexOf[qi] = v - replayed;
-      }
-    }
+    for (size_t qi = c.layerStart[l]; qi < c.layerStart[l + 1]; ++qi) c.vertexOf[qi] = welder.Weld(c.queries[qi]);
   }
-  std::vector<Vector3f>& pos = welder.Positions();
-  c.created.assign(pos.begin() + replayed, pos.end());
+  c.positions.swap(welder.Positions());
+
+  auto weldNumber = [&](int32_t ref) {
+    if (ref >= 0) return c.vertexOf[static_cast<size_t>(ref)];
+    const size_t idx = static_cast<size_t>(-(static_cast<int64_t>(ref) + 1));
+    const auto it = std::lower_bound(below->topCells.begin(), below->topCells.end(), idx / 4);
+    if (it == below->topCells.end() || *it != idx / 4)
+      throw std::logic_error("marching cubes: inconsistent edge reference");
+    const int32_t q = below->topQueries[static_cast<size_t>(it - below->topCells.begin())][idx % 4];
+    if (q < 0 || static_cast<size_t>(q) < belowTop)
+      throw std::logic_error("marching cubes: inconsistent edge reference");
+    return replayed[static_cast<size_t>(q) - belowTop];
+  };
+  size_t out = 0;
+  for (size_t t = 0; t < c.refs.size(); t += 3) {
+    const int32_t a = weldNumber(c.refs[t]), b = weldNumber(c.refs[t + 1]), d = weldNumber(c.refs[t + 2]);
+    if (a == b || b == d || a == d) continue;
+    c.refs[out++] = a;
+    c.refs[out++] = b;
+    c.refs[out++] = d;
+  }
+  c.refs.resize(out);
+  c.keptTriangles = static_cast<int64_t>(out / 3);
 }
 
-int32_t Extractor::ResolveRef(size_t chunk, int32_t ref) const {
-  const Chunk& c = m_chunks[chunk];
-  if (ref >= 0) return c.vertexOf[static_cast<size_t>(ref)];
-  const Chunk& below = m_chunks[chunk - 1];
-  const size_t idx = static_cast<size_t>(-(static_cast<int64_t>(ref) + 1));
-  const auto it = std::lower_bound(below.topCells.begin(), below.topCells.end(), idx / 4);
-  if (it == below.topCells.end() || *it != idx / 4)
-    throw std::logic_error("marching cubes: inconsistent edge reference");
-  const int32_t q = below.topQueries[static_cast<size_t>(it - below.topCells.begin())][idx % 4];
-  if (q < 0 || static_cast<size_t>(q) < below.layerStart[below.layerStart.size() - 2])
-    throw std::logic_error("marching cubes: inconsistent edge reference");
-  return below.vertexOf[static_cast<size_t>(q)];
+// Vertex index of a weld number of a slab: a replayed vertex is the vertex
+// its creator welded to in the slab below.
+int32_t Extractor::VertexIndex(size_t chunk, int32_t weldNumber) const {
+  for (;;) {
+    const Chunk& c = m_chunks[chunk];
+    if (weldNumber >= c.replayed) return static_cast<int32_t>(c.firstVertex) + (weldNumber - c.replayed);
+    const size_t creator = c.creators[static_cast<size_t>(weldNumber)];
+    --chunk;
+    weldNumber = m_chunks[chunk].vertexOf[creator];
+  }
+}
+
+// Writes the slab's vertices and triangles whole, so that the lists need not
+// be cleared first.
+void Extractor::WriteChunk(size_t k, std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>& triangles) const {
+  const Chunk& c = m_chunks[k];
+  MeshVertex* vout = vertices.data() + c.firstVertex;
+  for (size_t v = static_cast<size_t>(c.replayed); v < c.positions.size(); ++v, ++vout) {
+    // Member by member: assigning a new vertex would build and destroy a
+    // temporary list per vertex.
+    if (vout->m_neighbours.capacity() != 0) std::vector<int>().swap(vout->m_neighbours);
+    vout->m_bFlags[0] = vout->m_bFlags[1] = vout->m_bFlags[2] = false;
+    vout->m_orgPos = Vector3f();
+    vout->m_pos = c.positions[v];
+    vout->m_normal = Vector3f();
+    vout->m_area = 0.0f;
+  }
+  const MeshTriangle blank;
+  MeshTriangle* tout = triangles.data() + c.firstTriangle;
+  const int32_t first = static_cast<int32_t>(c.firstVertex);
+  for (size_t t = 0; t < c.refs.size(); t += 3, ++tout) {
+    *tout = blank;
+    for (size_t j = 0; j < 3; ++j) {
+      const int32_t n = c.refs[t + j];
+      tout->m_v[j] = n >= c.replayed ? first + (n - c.replayed) : VertexIndex(k, n);
+    }
+  }
+}
+
+// Table triangles of a slab's cells, for sizing lists before the slab is
+// processed.
+int64_t Extractor::CountChunk(const Chunk& c, WorkerScratch& w) const {
+  static const std::array<uint8_t, 256> perCube = [] {
+    std::array<uint8_t, 256> n{};
+    for (int cube = 0; cube < 256; ++cube) {
+      int e = 0;
+      while (MC_TRI_TABLE[cube][e] != -1) ++e;
+      n[static_cast<size_t>(cube)] = static_cast<uint8_t>(e / 3);
+    }
+    return n;
+  }();
+  const int64_t cx = m_x.cells, cy = m_y.cells;
+  constexpr uint64_t kAllFull = 0x0F0F0F0F0F0F0F0Full;
+  int64_t count = 0;
+  FillPlane(c.layer0, w.bottom);
+  for (int64_t layer = c.layer0; layer < c.layer1; ++layer) {
+    FillPlane(layer + 1, w.upper);
+    for (int64_t cj = 0; cj < cy; ++cj) {
+      const uint8_t* fb = &w.bottom.face[static_cast<size_t>(cj * cx)];
+      const uint8_t* ft = &w.upper.face[static_cast<size_t>(cj * cx)];
+      int64_t ci = 0;
+      for (; ci + 8 <= cx; ci += 8) {
+        uint64_t wb, wt;
+        std::memcpy(&wb, fb + ci, 8);
+        std::memcpy(&wt, ft + ci, 8);
+        if ((wb | wt) == 0 || (wb & wt) == kAllFull) continue;
+        for (int64_t i = ci; i < ci + 8; ++i) count += perCube[static_cast<size_t>(fb[i] | (ft[i] << 4))];
+      }
+      for (; ci < cx; ++ci) count += perCube[static_cast<size_t>(fb[ci] | (ft[ci] << 4))];
+    }
+    std::swap(w.bottom, w.upper);
+  }
+  return count;
+}
+
+// Gives v n elements that the caller overwrites whole. Storage too small is
+// released first (one list in memory at a time) and the new one advised for
+// huge pages before it is filled.
+template <class T> void SizeForOverwrite(std::vector<T>& v, size_t n) {
+  if (v.capacity() < n) {
+    std::vector<T>().swap(v);
+    v.reserve(n);
+    AdviseHugePages(v.data(), n * sizeof(T));
+  }
+  v.resize(n);
 }
 
 void Extractor::Run(std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>& triangles) {
@@ -557,89 +653,95 @@ void Extractor::Run(std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>
   m_chunks.resize(static_cast<size_t>(chunkCount));
   for (int64_t k = 0; k < chunkCount; ++k)
     m_chunks[static_cast<size_t>(k)].Reset(layers * k / chunkCount, layers * (k + 1) / chunkCount);
-  const int64_t workers = std::min<int64_t>(threads, chunkCount);
-  if (m_scratch.size() < static_cast<size_t>(workers + 1)) m_scratch.resize(static_cast<size_t>(workers + 1));
-  // Slabs are handed out dynamically; each is written by one thread only.
-  // `extra` runs as one more job beside the slabs.
-  auto forEachChunk = [&](const std::function<void(size_t, WorkerScratch&)>& body,
-                          const std::function<void()>& extra = nullptr) {
-    const int64_t jobs = chunkCount + (extra ? 1 : 0);
+  const int64_t workers = std::min<int64_t>(threads, chunkCount) + 1;
+  if (m_scratch.size() < static_cast<size_t>(workers)) m_scratch.resize(static_cast<size_t>(workers));
+  // Jobs are handed out dynamically in order; a job may wait for earlier
+  // ones, which are then running on other threads. The first exception is
+  // rethrown.
+  std::atomic<bool> failed{false};
+  std::exception_ptr error;
+  std::mutex errorLock;
+  auto forEachJob = [&](int64_t jobs, const std::function<void(int64_t, WorkerScratch&)>& body) {
     std::atomic<int64_t> next{0};
-    ParallelFor(0, std::min<int64_t>(workers + (extra ? 1 : 0), jobs), [&](int64_t worker, int64_t) {
+    ParallelFor(0, std::min(workers, jobs), [&](int64_t worker, int64_t) {
       WorkerScratch& w = m_scratch[static_cast<size_t>(worker)];
-      for (int64_t k; (k = next.fetch_add(1)) < jobs;) {
-        if (extra && k == 0)
-          extra();
-        else
-          body(static_cast<size_t>(k - (extra ? 1 : 0)), w);
+      for (int64_t j; (j = next.fetch_add(1)) < jobs;) {
+        try {
+          body(j, w);
+        } catch (...) {
+          std::lock_guard<std::mutex> lock(errorLock);
+          if (!error) error = std::current_exception();
+          failed = true;
+        }
       }
     });
+    if (error) std::rethrow_exception(error);
   };
 
-  forEachChunk([&](size_t k, WorkerScratch& w) { ProcessChunk(m_chunks[k], w); });
-  size_t tableTriangles = 0;
-  for (const Chunk& c : m_chunks) tableTriangles += c.refs.size() / 3;
-  if (tableTriangles >= static_cast<size_t>(std::numeric_limits<int32_t>::max()))
-    throw std::length_error("marching cubes: too many triangles");
-  // Sizing the output lists is serial work: the triangle list is sized for
-  // every table triangle while the slabs are welded, the vertex list while
-  // the triangles are counted; welded-away triangles are trimmed at the end.
-  vertices.clear();
-  ReserveForFill(triangles, tableTriangles);
-  forEachChunk([&](size_t k, WorkerScratch& w) { WeldChunk(k, w); }, [&] { triangles.resize(tableTriangles); });
+  // Lists without storage (released, or never filled) are built while the
+  // cells are processed, sized from a count of the table triangles: building
+  // them is serial work that costs as much as the extraction. A closed
+  // surface has about half as many vertices as triangles; the lists are
+  // trimmed or grown to the exact sizes afterwards.
+  size_t sizedTriangles = 0;
+  if (triangles.capacity() == 0) {
+    forEachJob(chunkCount, [&](int64_t k, WorkerScratch& w) {
+      Chunk& c = m_chunks[static_cast<size_t>(k)];
+      c.keptTriangles = CountChunk(c, w);
+    });
+    for (const Chunk& c : m_chunks) sizedTriangles += static_cast<size_t>(c.keptTriangles);
+  }
 
-  // Vertex numbers: the slabs' new vertices in slab order.
-  int64_t vertexCount = 0;
+  // Each slab is processed, then welded once it and the slab below it have
+  // been processed.
+  std::vector<std::atomic<int>> processed(static_cast<size_t>(chunkCount));
+  // Two jobs, as each list is built on one thread.
+  const int64_t sizing = sizedTriangles > 0 ? 2 : 0;
+  forEachJob(sizing + 2 * chunkCount, [&](int64_t j, WorkerScratch& w) {
+    if (j < sizing) {
+      if (j == 0)
+        SizeForOverwrite(triangles, sizedTriangles);
+      else if (vertices.capacity() < sizedTriangles / 2)
+        SizeForOverwrite(vertices, sizedTriangles / 2);
+      return;
+    }
+    j -= sizing;
+    if (j < chunkCount) {
+      // Marked done on every path, failure first, so that no weld waits in
+      // vain or welds a slab left half processed.
+      struct MarkDone {
+        std::atomic<int>& done;
+        ~MarkDone() {
+          done = 1;
+          done.notify_all();
+        }
+      } mark{processed[static_cast<size_t>(j)]};
+      try {
+        if (!failed) ProcessChunk(m_chunks[static_cast<size_t>(j)], w);
+      } catch (...) {
+        failed = true;
+        throw;
+      }
+      return;
+    }
+    const size_t k = static_cast<size_t>(j - chunkCount);
+    for (size_t d = k > 0 ? k - 1 : k; d <= k; ++d) processed[d].wait(0);
+    if (!failed) WeldChunk(k, w);
+  });
+
+  int64_t vertexCount = 0, triangleCount = 0;
   for (Chunk& c : m_chunks) {
     c.firstVertex = vertexCount;
-    vertexCount += static_cast<int64_t>(c.created.size());
-  }
-  if (vertexCount >= std::numeric_limits<int32_t>::max()) throw std::length_error("marching cubes: too many vertices");
-  ReserveForFill(vertices, static_cast<size_t>(vertexCount));
-  forEachChunk([&](size_t k, WorkerScratch&) {
-    Chunk& c = m_chunks[k];
-    for (int32_t& v : c.vertexOf)
-      if (v >= 0) v += static_cast<int32_t>(c.firstVertex);
-  });
-  for (size_t k = 1; k < m_chunks.size(); ++k) {
-    Chunk& c = m_chunks[k];
-    for (size_t qi : c.foreign) {
-      const size_t creator = static_cast<size_t>(-(static_cast<int64_t>(c.vertexOf[qi]) + 1));
-      c.vertexOf[qi] = m_chunks[k - 1].vertexOf[creator];
-    }
-  }
-
-  forEachChunk(
-      [&](size_t k, WorkerScratch&) {
-        Chunk& c = m_chunks[k];
-        int64_t kept = 0;
-        for (size_t t = 0; t < c.refs.size(); t += 3) {
-          const int32_t a = ResolveRef(k, c.refs[t]), b = ResolveRef(k, c.refs[t + 1]),
-                        d = ResolveRef(k, c.refs[t + 2]);
-          if (a != b && b != d && a != d) ++kept;
-        }
-        c.keptTriangles = kept;
-      },
-      [&] { vertices.resize(static_cast<size_t>(vertexCount)); });
-  int64_t triangleCount = 0;
-  for (Chunk& c : m_chunks) {
+    vertexCount += static_cast<int64_t>(c.positions.size()) - c.replayed;
     c.firstTriangle = triangleCount;
     triangleCount += c.keptTriangles;
   }
-  triangles.resize(static_cast<size_t>(triangleCount)); // trims; nothing to destroy
-  forEachChunk([&](size_t k, WorkerScratch&) {
-    const Chunk& c = m_chunks[k];
-    for (size_t v = 0; v < c.created.size(); ++v) vertices[static_cast<size_t>(c.firstVertex) + v].m_pos = c.created[v];
-    size_t out = static_cast<size_t>(c.firstTriangle);
-    for (size_t t = 0; t < c.refs.size(); t += 3) {
-      const int32_t a = ResolveRef(k, c.refs[t]), b = ResolveRef(k, c.refs[t + 1]), d = ResolveRef(k, c.refs[t + 2]);
-      if (a == b || b == d || a == d) continue;
-      MeshTriangle& tri = triangles[out++];
-      tri.m_v[0] = a;
-      tri.m_v[1] = b;
-      tri.m_v[2] = d;
-    }
-  });
+  if (vertexCount >= std::numeric_limits<int32_t>::max()) throw std::length_error("marching cubes: too many vertices");
+  if (triangleCount >= std::numeric_limits<int32_t>::max())
+    throw std::length_error("marching cubes: too many triangles");
+  SizeForOverwrite(triangles, static_cast<size_t>(triangleCount));
+  SizeForOverwrite(vertices, static_cast<size_t>(vertexCount));
+  forEachJob(chunkCount, [&](int64_t k, WorkerScratch&) { WriteChunk(static_cast<size_t>(k), vertices, triangles); });
 }
 
 } // namespace
@@ -661,5 +763,12 @@ bool MarchingCubesGridSupported(const MarchingCubesInput& in) {
 
 void ExtractMarchingCubes(const MarchingCubesInput& in, std::vector<MeshVertex>& vertices,
                           std::vector<MeshTriangle>& triangles) {
-  Extractor(in).Run(vertices, triangles);
+  try {
+    Extractor(in).Run(vertices, triangles);
+  } catch (...) {
+    // The lists may hold parts of an earlier surface.
+    vertices.clear();
+    triangles.clear();
+    throw;
+  }
 }
