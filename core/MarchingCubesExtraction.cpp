@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -76,6 +77,29 @@ const std::array<EdgeOrder, 256>& EdgeOrders() {
     return o;
   }();
   return orders;
+}
+
+static_assert(std::endian::native == std::endian::little, "cube indices are read eight to a word");
+
+// Cube indices of eight consecutive cells from the face codes of their bottom
+// and top faces (face codes fit in four bits, so the shift stays in each
+// byte). Reads eight bytes of each row.
+inline uint64_t CubeIndices(const uint8_t* bottom, const uint8_t* top) {
+  uint64_t b, t;
+  std::memcpy(&b, bottom, 8);
+  std::memcpy(&t, top, 8);
+  return b | (t << 4);
+}
+
+// Bit 7 of byte i set when cell i of the eight is cut by the level (cube
+// index neither 0 nor 255) and i < count.
+inline uint64_t CutCells(uint64_t cubes, int64_t count) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+  const uint64_t notAllAbove = ((cubes & kLow7) + kLow7) | cubes;
+  const uint64_t notAllBelow = ((~cubes & kLow7) + kLow7) | ~cubes;
+  uint64_t cut = notAllAbove & notAllBelow & kHigh;
+  if (count < 8) cut &= (uint64_t{1} << (8 * count)) - 1;
+  return cut;
 }
 
 struct Query {
@@ -328,7 +352,8 @@ private:
 
 void Extractor::FillPlane(int64_t gk, Plane& p) const {
   p.below.resize(static_cast<size_t>(m_gx * m_gy));
-  p.face.resize(static_cast<size_t>(m_x.cells * m_y.cells));
+  // Eight bytes more, so that rows are read eight cells at a time.
+  p.face.resize(static_cast<size_t>(m_x.cells * m_y.cells) + 8);
   const int64_t sz = m_z.sample[static_cast<size_t>(gk)];
   const int32_t thr = m_threshold;
   for (int64_t gj = 0; gj < m_gy; ++gj) {
@@ -381,9 +406,10 @@ void Extractor::ProcessChunk(Chunk& c, WorkerScratch& w) const {
   // Queries of edges 4..7 per cell. A cell reads its bottom edges (the
   // previous layer's entries) before it writes its top edges; a cell with a
   // cut bottom edge had that edge cut as a top edge in the layer below, so
-  // it never reads an entry older than the previous layer.
+  // it never reads an entry older than the previous layer (nor one never
+  // written: the list is not filled first).
   std::vector<int32_t>& top = w.top;
-  top.assign(cellsPerPlane * 4, -1);
+  top.resize(cellsPerPlane * 4);
   std::vector<size_t>& active = w.active;
   std::vector<std::array<int32_t, 3>>& rowPrev = w.rowPrev;
   std::vector<std::array<int32_t, 3>>& rowCur = w.rowCur;
@@ -391,8 +417,6 @@ void Extractor::ProcessChunk(Chunk& c, WorkerScratch& w) const {
   rowCur.resize(static_cast<size_t>(cx));
   const float iso = m_in.isoLevel;
   const Vector3f scale = m_in.scale;
-  constexpr uint64_t kAllFull = 0x0F0F0F0F0F0F0F0Full;
-
   auto fail = [] { throw std::logic_error("marching cubes: inconsistent edge reference"); };
 
   for (int64_t layer = c.layer0; layer < c.layer1; ++layer) {
@@ -406,84 +430,80 @@ void Extractor::ProcessChunk(Chunk& c, WorkerScratch& w) const {
       std::swap(rowPrev, rowCur);
       const uint8_t* fb = &bottom.face[static_cast<size_t>(cj * cx)];
       const uint8_t* ft = &upper.face[static_cast<size_t>(cj * cx)];
-      for (int64_t ci = 0; ci < cx; ++ci) {
-        if ((ci & 7) == 0 && ci + 8 <= cx) {
-          // Skip eight cells at once when all lie on one side of the level.
-          uint64_t wb, wt;
-          std::memcpy(&wb, fb + ci, 8);
-          std::memcpy(&wt, ft + ci, 8);
-          if ((wb | wt) == 0 || (wb & wt) == kAllFull) {
-            ci += 7;
-            continue;
-          }
-        }
-        const int cube = fb[ci] | (ft[ci] << 4);
-        if (cube == 0 || cube == 255) continue;
-        const size_t cell = static_cast<size_t>(cj * cx + ci);
-        int32_t ref[12];
-        const EdgeOrder& order = orders[static_cast<size_t>(cube)];
-        for (int k = 0; k < order.count; ++k) {
-          const int e = order.edges[k];
-          bool emit;
-          if (e >= 4 && e <= 7)
-            emit = true;
-          else if (e < 4)
-            emit = layer == 0;
-          else if (e == 10)
-            emit = true;
-          else if (e == 9)
-            emit = cj == 0;
-          else if (e == 11)
-            emit = ci == 0;
-          else
-            emit = ci == 0 && cj == 0;
-          if (emit) {
-            const int a = MC_EDGE_CORNERS[e][0], b = MC_EDGE_CORNERS[e][1];
-            const int64_t ai = ci + MC_CORNER_OFFSET[a][0], aj = cj + MC_CORNER_OFFSET[a][1],
-                          ak = layer + MC_CORNER_OFFSET[a][2];
-            const int64_t bi = ci + MC_CORNER_OFFSET[b][0], bj = cj + MC_CORNER_OFFSET[b][1],
-                          bk = layer + MC_CORNER_OFFSET[b][2];
-            const Vector3f posA(m_x.pos[static_cast<size_t>(ai)], m_y.pos[static_cast<size_t>(aj)],
-                                m_z.pos[static_cast<size_t>(ak)]);
-            const Vector3f posB(m_x.pos[static_cast<size_t>(bi)], m_y.pos[static_cast<size_t>(bj)],
-                                m_z.pos[static_cast<size_t>(bk)]);
-            const Vector3f q = mc::InterpolateEdge(posA, posB, Value(ai, aj, ak), Value(bi, bj, bk), iso).Scaled(scale);
-            if (c.queries.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max()))
-              throw std::length_error("marching cubes: too many edge points");
-            ref[e] = static_cast<int32_t>(c.queries.size());
-            c.queries.push_back(Query{q, mc::WeldKey(q.x), mc::WeldKey(q.y)});
-            continue;
-          }
-          int32_t r;
-          if (e < 4) {
-            if (externalBelow) {
-              ref[e] = -static_cast<int32_t>(1 + cell * 4 + static_cast<size_t>(e));
+      for (int64_t ci0 = 0; ci0 < cx; ci0 += 8) {
+        // Eight cells at a time; only the cut ones, in order.
+        const uint64_t cubes = CubeIndices(fb + ci0, ft + ci0);
+        for (uint64_t cut = CutCells(cubes, cx - ci0); cut != 0; cut &= cut - 1) {
+          const int b = std::countr_zero(cut) >> 3;
+          const int64_t ci = ci0 + b;
+          const int cube = static_cast<int>((cubes >> (8 * b)) & 0xFF);
+          const size_t cell = static_cast<size_t>(cj * cx + ci);
+          int32_t ref[12];
+          const EdgeOrder& order = orders[static_cast<size_t>(cube)];
+          for (int k = 0; k < order.count; ++k) {
+            const int e = order.edges[k];
+            bool emit;
+            if (e >= 4 && e <= 7)
+              emit = true;
+            else if (e < 4)
+              emit = layer == 0;
+            else if (e == 10)
+              emit = true;
+            else if (e == 9)
+              emit = cj == 0;
+            else if (e == 11)
+              emit = ci == 0;
+            else
+              emit = ci == 0 && cj == 0;
+            if (emit) {
+              const int a = MC_EDGE_CORNERS[e][0], b = MC_EDGE_CORNERS[e][1];
+              const int64_t ai = ci + MC_CORNER_OFFSET[a][0], aj = cj + MC_CORNER_OFFSET[a][1],
+                            ak = layer + MC_CORNER_OFFSET[a][2];
+              const int64_t bi = ci + MC_CORNER_OFFSET[b][0], bj = cj + MC_CORNER_OFFSET[b][1],
+                            bk = layer + MC_CORNER_OFFSET[b][2];
+              const Vector3f posA(m_x.pos[static_cast<size_t>(ai)], m_y.pos[static_cast<size_t>(aj)],
+                                  m_z.pos[static_cast<size_t>(ak)]);
+              const Vector3f posB(m_x.pos[static_cast<size_t>(bi)], m_y.pos[static_cast<size_t>(bj)],
+                                  m_z.pos[static_cast<size_t>(bk)]);
+              const Vector3f q =
+                  mc::InterpolateEdge(posA, posB, Value(ai, aj, ak), Value(bi, bj, bk), iso).Scaled(scale);
+              if (c.queries.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+                throw std::length_error("marching cubes: too many edge points");
+              ref[e] = static_cast<int32_t>(c.queries.size());
+              c.queries.push_back(Query{q, mc::WeldKey(q.x), mc::WeldKey(q.y)});
               continue;
             }
-            r = top[cell * 4 + static_cast<size_t>(e)];
-            if (r < 0 || static_cast<size_t>(r) < prevLayerStart || static_cast<size_t>(r) >= layerStart) fail();
-          } else {
-            if (e == 8)
-              r = (ci > 0 && cj > 0) ? rowPrev[static_cast<size_t>(ci - 1)][1]
-                  : cj > 0           ? rowPrev[static_cast<size_t>(ci)][2]
-                                     : rowCur[static_cast<size_t>(ci - 1)][0];
-            else if (e == 9)
-              r = rowPrev[static_cast<size_t>(ci)][1];
-            else // e == 11
-              r = rowCur[static_cast<size_t>(ci - 1)][1];
-            if (r < 0 || static_cast<size_t>(r) < layerStart || static_cast<size_t>(r) >= c.queries.size()) fail();
+            int32_t r;
+            if (e < 4) {
+              if (externalBelow) {
+                ref[e] = -static_cast<int32_t>(1 + cell * 4 + static_cast<size_t>(e));
+                continue;
+              }
+              r = top[cell * 4 + static_cast<size_t>(e)];
+              if (r < 0 || static_cast<size_t>(r) < prevLayerStart || static_cast<size_t>(r) >= layerStart) fail();
+            } else {
+              if (e == 8)
+                r = (ci > 0 && cj > 0) ? rowPrev[static_cast<size_t>(ci - 1)][1]
+                    : cj > 0           ? rowPrev[static_cast<size_t>(ci)][2]
+                                       : rowCur[static_cast<size_t>(ci - 1)][0];
+              else if (e == 9)
+                r = rowPrev[static_cast<size_t>(ci)][1];
+              else // e == 11
+                r = rowCur[static_cast<size_t>(ci - 1)][1];
+              if (r < 0 || static_cast<size_t>(r) < layerStart || static_cast<size_t>(r) >= c.queries.size()) fail();
+            }
+            ref[e] = r;
           }
-          ref[e] = r;
+          const int* row = MC_TRI_TABLE[cube];
+          for (int t = 0; row[t] != -1; ++t) c.refs.push_back(ref[row[t]]);
+          const int mask = MC_EDGE_TABLE[cube];
+          for (int e = 4; e < 8; ++e) top[cell * 4 + static_cast<size_t>(e - 4)] = (mask >> e) & 1 ? ref[e] : -1;
+          active.push_back(cell);
+          std::array<int32_t, 3>& side = rowCur[static_cast<size_t>(ci)];
+          side[0] = (mask >> 9) & 1 ? ref[9] : -1;
+          side[1] = (mask >> 10) & 1 ? ref[10] : -1;
+          side[2] = (mask >> 11) & 1 ? ref[11] : -1;
         }
-        const int* row = MC_TRI_TABLE[cube];
-        for (int t = 0; row[t] != -1; ++t) c.refs.push_back(ref[row[t]]);
-        const int mask = MC_EDGE_TABLE[cube];
-        for (int e = 4; e < 8; ++e) top[cell * 4 + static_cast<size_t>(e - 4)] = (mask >> e) & 1 ? ref[e] : -1;
-        active.push_back(cell);
-        std::array<int32_t, 3>& side = rowCur[static_cast<size_t>(ci)];
-        side[0] = (mask >> 9) & 1 ? ref[9] : -1;
-        side[1] = (mask >> 10) & 1 ? ref[10] : -1;
-        side[2] = (mask >> 11) & 1 ? ref[11] : -1;
       }
       // Cells of this row that were not active keep entries of an older
       // row; no later cell refers to them (an inactive cell has no cut edge).
@@ -605,7 +625,6 @@ int64_t Extractor::CountChunk(const Chunk& c, WorkerScratch& w) const {
     return n;
   }();
   const int64_t cx = m_x.cells, cy = m_y.cells;
-  constexpr uint64_t kAllFull = 0x0F0F0F0F0F0F0F0Full;
   int64_t count = 0;
   FillPlane(c.layer0, w.bottom);
   for (int64_t layer = c.layer0; layer < c.layer1; ++layer) {
@@ -613,15 +632,11 @@ int64_t Extractor::CountChunk(const Chunk& c, WorkerScratch& w) const {
     for (int64_t cj = 0; cj < cy; ++cj) {
       const uint8_t* fb = &w.bottom.face[static_cast<size_t>(cj * cx)];
       const uint8_t* ft = &w.upper.face[static_cast<size_t>(cj * cx)];
-      int64_t ci = 0;
-      for (; ci + 8 <= cx; ci += 8) {
-        uint64_t wb, wt;
-        std::memcpy(&wb, fb + ci, 8);
-        std::memcpy(&wt, ft + ci, 8);
-        if ((wb | wt) == 0 || (wb & wt) == kAllFull) continue;
-        for (int64_t i = ci; i < ci + 8; ++i) count += perCube[static_cast<size_t>(fb[i] | (ft[i] << 4))];
+      for (int64_t ci0 = 0; ci0 < cx; ci0 += 8) {
+        const uint64_t cubes = CubeIndices(fb + ci0, ft + ci0);
+        for (uint64_t cut = CutCells(cubes, cx - ci0); cut != 0; cut &= cut - 1)
+          count += perCube[(cubes >> (std::countr_zero(cut) & ~7)) & 0xFF];
       }
-      for (; ci < cx; ++ci) count += perCube[static_cast<size_t>(fb[ci] | (ft[ci] << 4))];
     }
     std::swap(w.bottom, w.upper);
   }
@@ -629,21 +644,26 @@ int64_t Extractor::CountChunk(const Chunk& c, WorkerScratch& w) const {
 }
 
 // Gives v n elements that the caller overwrites whole. Storage too small is
-// released first (one list in memory at a time) and the new one advised for
-// huge pages before it is filled.
-template <class T> void SizeForOverwrite(std::vector<T>& v, size_t n) {
+// released first (one list in memory at a time) and replaced by storage for
+// `room` elements (at least n), advised for huge pages before it is filled;
+// the room above n lets a slightly larger surface later grow the list
+// without building it all again.
+template <class T> void SizeForOverwrite(std::vector<T>& v, size_t n, size_t room) {
   if (v.capacity() < n) {
+    room = std::max(n, room);
     std::vector<T>().swap(v);
-    v.reserve(n);
-    AdviseHugePages(v.data(), n * sizeof(T));
+    v.reserve(room);
+    AdviseHugePages(v.data(), room * sizeof(T));
   }
   v.resize(n);
 }
 
+size_t WithRoom(size_t n) { return n + n / 16; }
+
 void Extractor::Run(std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>& triangles) {
   const int64_t layers = m_z.cells;
   const int threads = std::max(1, ParallelThreadCount());
-  const int64_t chunkCount = std::min<int64_t>(layers, static_cast<int64_t>(threads) * 4);
+  const int64_t chunkCount = std::min<int64_t>(layers, static_cast<int64_t>(threads) * 3);
   {
     WorkPool& pool = Pool();
     std::lock_guard<std::mutex> lock(pool.lock);
@@ -700,9 +720,9 @@ void Extractor::Run(std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>
   forEachJob(sizing + 2 * chunkCount, [&](int64_t j, WorkerScratch& w) {
     if (j < sizing) {
       if (j == 0)
-        SizeForOverwrite(triangles, sizedTriangles);
+        SizeForOverwrite(triangles, sizedTriangles, sizedTriangles);
       else if (vertices.capacity() < sizedTriangles / 2)
-        SizeForOverwrite(vertices, sizedTriangles / 2);
+        SizeForOverwrite(vertices, sizedTriangles / 2, WithRoom(sizedTriangles / 2));
       return;
     }
     j -= sizing;
@@ -739,8 +759,8 @@ void Extractor::Run(std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>
   if (vertexCount >= std::numeric_limits<int32_t>::max()) throw std::length_error("marching cubes: too many vertices");
   if (triangleCount >= std::numeric_limits<int32_t>::max())
     throw std::length_error("marching cubes: too many triangles");
-  SizeForOverwrite(triangles, static_cast<size_t>(triangleCount));
-  SizeForOverwrite(vertices, static_cast<size_t>(vertexCount));
+  SizeForOverwrite(triangles, static_cast<size_t>(triangleCount), WithRoom(static_cast<size_t>(triangleCount)));
+  SizeForOverwrite(vertices, static_cast<size_t>(vertexCount), WithRoom(static_cast<size_t>(vertexCount)));
   forEachJob(chunkCount, [&](int64_t k, WorkerScratch&) { WriteChunk(static_cast<size_t>(k), vertices, triangles); });
 }
 
