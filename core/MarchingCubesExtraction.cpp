@@ -11,6 +11,7 @@
 #include <limits>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "core/LargeBlocks.h"
 #include "core/MarchingCubesGrid.h"
@@ -643,18 +644,21 @@ int64_t Extractor::CountChunk(const Chunk& c, WorkerScratch& w) const {
   return count;
 }
 
-// Gives v n elements that the caller overwrites whole. Storage too small is
-// released first (one list in memory at a time) and replaced by storage for
-// `room` elements (at least n), advised for huge pages before it is filled;
-// the room above n lets a slightly larger surface later grow the list
-// without building it all again.
+// Makes room for n elements that the caller overwrites whole. Storage too
+// small is released first (one list in memory at a time) and replaced by
+// storage for `room` elements (at least n), advised for huge pages before it
+// is filled; the room above n lets a slightly larger surface later grow the
+// list without building it all again.
+template <class T> void ReserveForOverwrite(std::vector<T>& v, size_t n, size_t room) {
+  if (v.capacity() >= n) return;
+  room = std::max(n, room);
+  std::vector<T>().swap(v);
+  v.reserve(room);
+  AdviseHugePages(v.data(), room * sizeof(T));
+}
+
 template <class T> void SizeForOverwrite(std::vector<T>& v, size_t n, size_t room) {
-  if (v.capacity() < n) {
-    room = std::max(n, room);
-    std::vector<T>().swap(v);
-    v.reserve(room);
-    AdviseHugePages(v.data(), room * sizeof(T));
-  }
+  ReserveForOverwrite(v, n, room);
   v.resize(n);
 }
 
@@ -712,17 +716,35 @@ void Extractor::Run(std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>
     for (const Chunk& c : m_chunks) sizedTriangles += static_cast<size_t>(c.keptTriangles);
   }
 
+  // Each list is built by one job (one thread); the page faults of its
+  // storage, which cost more than the building, are taken ahead of it by
+  // jobs of their own on the other threads.
+  const size_t sizedVertices = vertices.capacity() < sizedTriangles / 2 ? sizedTriangles / 2 : 0;
+  std::vector<std::pair<char*, size_t>> populate;
+  if (sizedTriangles > 0) {
+    ReserveForOverwrite(triangles, sizedTriangles, sizedTriangles);
+    ReserveForOverwrite(vertices, sizedVertices, WithRoom(sizedVertices));
+    constexpr size_t kPiece = size_t{8} << 20;
+    auto pieces = [&](void* data, size_t bytes) {
+      for (size_t at = 0; at < bytes; at += kPiece)
+        populate.emplace_back(static_cast<char*>(data) + at, std::min(kPiece, bytes - at));
+    };
+    pieces(triangles.data(), sizedTriangles * sizeof(MeshTriangle));
+    pieces(vertices.data(), sizedVertices * sizeof(MeshVertex));
+  }
+  const int64_t sizing = sizedTriangles > 0 ? 2 + static_cast<int64_t>(populate.size()) : 0;
+
   // Each slab is processed, then welded once it and the slab below it have
   // been processed.
   std::vector<std::atomic<int>> processed(static_cast<size_t>(chunkCount));
-  // Two jobs, as each list is built on one thread.
-  const int64_t sizing = sizedTriangles > 0 ? 2 : 0;
   forEachJob(sizing + 2 * chunkCount, [&](int64_t j, WorkerScratch& w) {
     if (j < sizing) {
       if (j == 0)
-        SizeForOverwrite(triangles, sizedTriangles, sizedTriangles);
-      else if (vertices.capacity() < sizedTriangles / 2)
-        SizeForOverwrite(vertices, sizedTriangles / 2, WithRoom(sizedTriangles / 2));
+        triangles.resize(sizedTriangles);
+      else if (j == 1)
+        vertices.resize(std::max(vertices.size(), sizedVertices));
+      else
+        PopulatePages(populate[static_cast<size_t>(j - 2)].first, populate[static_cast<size_t>(j - 2)].second);
       return;
     }
     j -= sizing;
