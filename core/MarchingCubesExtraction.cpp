@@ -130,9 +130,7 @@ struct Chunk {
   std::vector<size_t> creators;
   std::vector<Vector3f> positions; // per weld number
   int32_t replayed = 0;
-  int64_t firstVertex = 0;
   int64_t keptTriangles = 0;
-  int64_t firstTriangle = 0;
 
   // Empties the slab for layers [l0, l1), keeping the lists' capacity.
   void Reset(int64_t l0, int64_t l1) {
@@ -147,7 +145,7 @@ struct Chunk {
     creators.clear();
     positions.clear();
     replayed = 0;
-    firstVertex = keptTriangles = firstTriangle = 0;
+    keptTriangles = 0;
   }
 };
 
@@ -276,6 +274,7 @@ struct WorkerScratch {
   std::vector<std::array<int32_t, 3>> rowPrev, rowCur;
   LayerWelder welder;
   std::vector<int32_t> replayed; // weld number of each query of the previous slab's last layer
+  std::vector<int64_t> firstVertex;
 };
 
 // The slabs and thread work memory of the last extraction, kept for the next
@@ -337,8 +336,9 @@ private:
   void FillPlane(int64_t gk, Plane& p) const;
   void ProcessChunk(Chunk& c, WorkerScratch& w) const;
   void WeldChunk(size_t k, WorkerScratch& w);
-  int32_t VertexIndex(size_t chunk, int32_t weldNumber) const;
-  void WriteChunk(size_t k, std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>& triangles) const;
+  int32_t VertexIndex(size_t chunk, int32_t weldNumber, const int64_t* firstVertex) const;
+  void WriteChunk(size_t k, std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>& triangles,
+                  const int64_t* firstVertex, int64_t firstTriangle) const;
   int64_t CountChunk(const Chunk& c, WorkerScratch& w) const;
 
   const MarchingCubesInput& m_in;
@@ -576,10 +576,10 @@ void Extractor::WeldChunk(size_t k, WorkerScratch& w) {
 
 // Vertex index of a weld number of a slab: a replayed vertex is the vertex
 // its creator welded to in the slab below.
-int32_t Extractor::VertexIndex(size_t chunk, int32_t weldNumber) const {
+int32_t Extractor::VertexIndex(size_t chunk, int32_t weldNumber, const int64_t* firstVertex) const {
   for (;;) {
     const Chunk& c = m_chunks[chunk];
-    if (weldNumber >= c.replayed) return static_cast<int32_t>(c.firstVertex) + (weldNumber - c.replayed);
+    if (weldNumber >= c.replayed) return static_cast<int32_t>(firstVertex[chunk]) + (weldNumber - c.replayed);
     const size_t creator = c.creators[static_cast<size_t>(weldNumber)];
     --chunk;
     weldNumber = m_chunks[chunk].vertexOf[creator];
@@ -588,9 +588,11 @@ int32_t Extractor::VertexIndex(size_t chunk, int32_t weldNumber) const {
 
 // Writes the slab's vertices and triangles whole, so that the lists need not
 // be cleared first.
-void Extractor::WriteChunk(size_t k, std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>& triangles) const {
+// firstVertex holds the first vertex index of this slab and those below it.
+void Extractor::WriteChunk(size_t k, std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>& triangles,
+                           const int64_t* firstVertex, int64_t firstTriangle) const {
   const Chunk& c = m_chunks[k];
-  MeshVertex* vout = vertices.data() + c.firstVertex;
+  MeshVertex* vout = vertices.data() + firstVertex[k];
   for (size_t v = static_cast<size_t>(c.replayed); v < c.positions.size(); ++v, ++vout) {
     // Member by member: assigning a new vertex would build and destroy a
     // temporary list per vertex.
@@ -602,13 +604,13 @@ void Extractor::WriteChunk(size_t k, std::vector<MeshVertex>& vertices, std::vec
     vout->m_area = 0.0f;
   }
   const MeshTriangle blank;
-  MeshTriangle* tout = triangles.data() + c.firstTriangle;
-  const int32_t first = static_cast<int32_t>(c.firstVertex);
+  MeshTriangle* tout = triangles.data() + firstTriangle;
+  const int32_t first = static_cast<int32_t>(firstVertex[k]);
   for (size_t t = 0; t < c.refs.size(); t += 3, ++tout) {
     *tout = blank;
     for (size_t j = 0; j < 3; ++j) {
       const int32_t n = c.refs[t + j];
-      tout->m_v[j] = n >= c.replayed ? first + (n - c.replayed) : VertexIndex(k, n);
+      tout->m_v[j] = n >= c.replayed ? first + (n - c.replayed) : VertexIndex(k, n, firstVertex);
     }
   }
 }
@@ -735,55 +737,106 @@ void Extractor::Run(std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>
   const int64_t sizing = sizedTriangles > 0 ? 2 + static_cast<int64_t>(populate.size()) : 0;
 
   // Each slab is processed, then welded once it and the slab below it have
-  // been processed.
-  std::vector<std::atomic<int>> processed(static_cast<size_t>(chunkCount));
-  forEachJob(sizing + 2 * chunkCount, [&](int64_t j, WorkerScratch& w) {
+  // been processed, then written into the lists once every slab below it has
+  // been welded (its place in the lists is then known) if the lists, as they
+  // stand, reach that far; the others are written after their sizes are set.
+  const size_t n = static_cast<size_t>(chunkCount);
+  std::vector<std::atomic<int>> processed(n), welded(n);
+  std::atomic<int> building{sizing > 0 ? 2 : 0};
+  std::vector<uint8_t> written(n, 0);
+  // Marks a step done on every path, after any failure has been recorded, so
+  // that no later job waits in vain or works on a slab left half done.
+  struct MarkDone {
+    std::atomic<int>& done;
+    ~MarkDone() {
+      done = 1;
+      done.notify_all();
+    }
+  };
+  auto recordFailure = [&](const auto& step) {
+    try {
+      if (!failed) step();
+    } catch (...) {
+      failed = true;
+      throw;
+    }
+  };
+  forEachJob(sizing + 3 * chunkCount, [&](int64_t j, WorkerScratch& w) {
     if (j < sizing) {
-      if (j == 0)
-        triangles.resize(sizedTriangles);
-      else if (j == 1)
-        vertices.resize(std::max(vertices.size(), sizedVertices));
-      else
+      if (j >= 2) {
         PopulatePages(populate[static_cast<size_t>(j - 2)].first, populate[static_cast<size_t>(j - 2)].second);
+        return;
+      }
+      struct Built {
+        std::atomic<int>& left;
+        ~Built() {
+          if (left.fetch_sub(1) == 1) left.notify_all();
+        }
+      } built{building};
+      recordFailure([&] {
+        if (j == 0)
+          triangles.resize(sizedTriangles);
+        else
+          vertices.resize(std::max(vertices.size(), sizedVertices));
+      });
       return;
     }
     j -= sizing;
+    const size_t k = static_cast<size_t>(j % chunkCount);
     if (j < chunkCount) {
-      // Marked done on every path, failure first, so that no weld waits in
-      // vain or welds a slab left half processed.
-      struct MarkDone {
-        std::atomic<int>& done;
-        ~MarkDone() {
-          done = 1;
-          done.notify_all();
-        }
-      } mark{processed[static_cast<size_t>(j)]};
-      try {
-        if (!failed) ProcessChunk(m_chunks[static_cast<size_t>(j)], w);
-      } catch (...) {
-        failed = true;
-        throw;
+      MarkDone mark{processed[k]};
+      recordFailure([&] { ProcessChunk(m_chunks[k], w); });
+    } else if (j < 2 * chunkCount) {
+      MarkDone mark{welded[k]};
+      for (size_t d = k > 0 ? k - 1 : k; d <= k; ++d) processed[d].wait(0);
+      recordFailure([&] { WeldChunk(k, w); });
+    } else {
+      for (size_t d = 0; d <= k; ++d) welded[d].wait(0);
+      for (int left; (left = building.load()) != 0;) building.wait(left);
+      if (failed) return;
+      std::vector<int64_t>& first = w.firstVertex;
+      first.resize(k + 1);
+      int64_t vertexEnd = 0, firstTriangle = 0;
+      for (size_t d = 0; d <= k; ++d) {
+        const Chunk& c = m_chunks[d];
+        first[d] = vertexEnd;
+        vertexEnd += static_cast<int64_t>(c.positions.size()) - c.replayed;
+        if (d < k) firstTriangle += c.keptTriangles;
       }
-      return;
+      if (vertexEnd > static_cast<int64_t>(vertices.size()) || vertexEnd >= std::numeric_limits<int32_t>::max() ||
+          firstTriangle + m_chunks[k].keptTriangles > static_cast<int64_t>(triangles.size()))
+        return;
+      recordFailure([&] { WriteChunk(k, vertices, triangles, first.data(), firstTriangle); });
+      written[k] = 1;
     }
-    const size_t k = static_cast<size_t>(j - chunkCount);
-    for (size_t d = k > 0 ? k - 1 : k; d <= k; ++d) processed[d].wait(0);
-    if (!failed) WeldChunk(k, w);
   });
 
+  std::vector<int64_t> firstVertex(n), firstTriangle(n);
   int64_t vertexCount = 0, triangleCount = 0;
-  for (Chunk& c : m_chunks) {
-    c.firstVertex = vertexCount;
+  for (size_t k = 0; k < n; ++k) {
+    const Chunk& c = m_chunks[k];
+    firstVertex[k] = vertexCount;
     vertexCount += static_cast<int64_t>(c.positions.size()) - c.replayed;
-    c.firstTriangle = triangleCount;
+    firstTriangle[k] = triangleCount;
     triangleCount += c.keptTriangles;
   }
   if (vertexCount >= std::numeric_limits<int32_t>::max()) throw std::length_error("marching cubes: too many vertices");
   if (triangleCount >= std::numeric_limits<int32_t>::max())
     throw std::length_error("marching cubes: too many triangles");
+  // Written slabs lie inside the lists' old sizes and stay when the lists are
+  // trimmed or grown; new storage loses them.
+  if (triangles.capacity() < static_cast<size_t>(triangleCount) ||
+      vertices.capacity() < static_cast<size_t>(vertexCount))
+    std::fill(written.begin(), written.end(), uint8_t{0});
   SizeForOverwrite(triangles, static_cast<size_t>(triangleCount), WithRoom(static_cast<size_t>(triangleCount)));
   SizeForOverwrite(vertices, static_cast<size_t>(vertexCount), WithRoom(static_cast<size_t>(vertexCount)));
-  forEachJob(chunkCount, [&](int64_t k, WorkerScratch&) { WriteChunk(static_cast<size_t>(k), vertices, triangles); });
+  std::vector<size_t> unwritten;
+  for (size_t k = 0; k < n; ++k)
+    if (!written[k]) unwritten.push_back(k);
+  forEachJob(static_cast<int64_t>(unwritten.size()), [&](int64_t u, WorkerScratch&) {
+    const size_t k = unwritten[static_cast<size_t>(u)];
+    WriteChunk(k, vertices, triangles, firstVertex.data(), firstTriangle[k]);
+  });
 }
 
 } // namespace
