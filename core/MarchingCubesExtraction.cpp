@@ -708,9 +708,10 @@ void Extractor::Run(std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>
   // cells are processed, sized from a count of the table triangles: building
   // them is serial work that costs as much as the extraction. A closed
   // surface has about half as many vertices as triangles; the lists are
-  // trimmed or grown to the exact sizes afterwards.
+  // trimmed or grown to the exact sizes afterwards. On one thread the count
+  // would only add work.
   size_t sizedTriangles = 0;
-  if (triangles.capacity() == 0) {
+  if (triangles.capacity() == 0 && threads > 1) {
     forEachJob(chunkCount, [&](int64_t k, WorkerScratch& w) {
       Chunk& c = m_chunks[static_cast<size_t>(k)];
       c.keptTriangles = CountChunk(c, w);
