@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "core/LargeBlocks.h"
 #include "core/MarchingCubesGrid.h"
@@ -77,6 +80,29 @@ const std::array<EdgeOrder, 256>& EdgeOrders() {
   return orders;
 }
 
+static_assert(std::endian::native == std::endian::little, "cube indices are read eight to a word");
+
+// Cube indices of eight consecutive cells from the face codes of their bottom
+// and top faces (face codes fit in four bits, so the shift stays in each
+// byte). Reads eight bytes of each row.
+inline uint64_t CubeIndices(const uint8_t* bottom, const uint8_t* top) {
+  uint64_t b, t;
+  std::memcpy(&b, bottom, 8);
+  std::memcpy(&t, top, 8);
+  return b | (t << 4);
+}
+
+// Bit 7 of byte i set when cell i of the eight is cut by the level (cube
+// index neither 0 nor 255) and i < count.
+inline uint64_t CutCells(uint64_t cubes, int64_t count) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+  const uint64_t notAllAbove = ((cubes & kLow7) + kLow7) | cubes;
+  const uint64_t notAllBelow = ((~cubes & kLow7) + kLow7) | ~cubes;
+  uint64_t cut = notAllAbove & notAllBelow & kHigh;
+  if (count < 8) cut &= (uint64_t{1} << (8 * count)) - 1;
+  return cut;
+}
+
 struct Query {
   Vector3f q; // scaled edge point
   int32_t kx; // weld bucket
@@ -90,20 +116,21 @@ struct Chunk {
   int64_t layer1 = 0;
   std::vector<Query> queries;     // distinct edge points in first-use order
   std::vector<size_t> layerStart; // query index where each layer begins, plus the end
-  std::vector<int32_t> refs;      // three per table triangle: query, or external (< 0)
+  // Three per table triangle: query, or external (< 0). The weld leaves the
+  // kept triangles here, three weld numbers each.
+  std::vector<int32_t> refs;
   // Active cells of the last layer (ascending) and the queries of their
   // edges 4..7 (-1 when not cut), for the next slab's bottom edges.
   std::vector<size_t> topCells;
   std::vector<std::array<int32_t, 4>> topQueries;
-  // Weld result per query: the vertex (global index once resolved), or for a
-  // point that welds to a vertex of the previous slab, -(1 + that slab's
-  // query that created the vertex).
-  std::vector<int32_t> vertexOf;
-  std::vector<Vector3f> created; // positions of the vertices this slab creates
-  std::vector<size_t> foreign;   // queries welded to a vertex of the previous slab
-  int64_t firstVertex = 0;
+  // Weld numbers: below `replayed`, vertices of the previous slab's last
+  // layer rebuilt here (creators holds the query of the previous slab that
+  // created each); from `replayed` on, the vertices this slab creates.
+  std::vector<int32_t> vertexOf; // weld number per query
+  std::vector<size_t> creators;
+  std::vector<Vector3f> positions; // per weld number
+  int32_t replayed = 0;
   int64_t keptTriangles = 0;
-  int64_t firstTriangle = 0;
 
   // Empties the slab for layers [l0, l1), keeping the lists' capacity.
   void Reset(int64_t l0, int64_t l1) {
@@ -115,9 +142,10 @@ struct Chunk {
     topCells.clear();
     topQueries.clear();
     vertexOf.clear();
-    created.clear();
-    foreign.clear();
-    firstVertex = keptTriangles = firstTriangle = 0;
+    creators.clear();
+    positions.clear();
+    replayed = 0;
+    keptTriangles = 0;
   }
 };
 
@@ -245,7 +273,8 @@ struct WorkerScratch {
   std::vector<size_t> active;
   std::vector<std::array<int32_t, 3>> rowPrev, rowCur;
   LayerWelder welder;
-  std::vector<size_t> replayCreator;
+  std::vector<int32_t> replayed; // weld number of each query of the previous slab's last layer
+  std::vector<int64_t> firstVertex;
 };
 
 // The slabs and thread work memory of the last extraction, kept for the next
@@ -307,7 +336,10 @@ private:
   void FillPlane(int64_t gk, Plane& p) const;
   void ProcessChunk(Chunk& c, WorkerScratch& w) const;
   void WeldChunk(size_t k, WorkerScratch& w);
-  int32_t ResolveRef(size_t chunk, int32_t ref) const;
+  int32_t VertexIndex(size_t chunk, int32_t weldNumber, const int64_t* firstVertex) const;
+  void WriteChunk(size_t k, std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>& triangles,
+                  const int64_t* firstVertex, int64_t firstTriangle) const;
+  int64_t CountChunk(const Chunk& c, WorkerScratch& w) const;
 
   const MarchingCubesInput& m_in;
   Axis m_x, m_y, m_z;
@@ -321,7 +353,8 @@ private:
 
 void Extractor::FillPlane(int64_t gk, Plane& p) const {
   p.below.resize(static_cast<size_t>(m_gx * m_gy));
-  p.face.resize(static_cast<size_t>(m_x.cells * m_y.cells));
+  // Eight bytes more, so that rows are read eight cells at a time.
+  p.face.resize(static_cast<size_t>(m_x.cells * m_y.cells) + 8);
   const int64_t sz = m_z.sample[static_cast<size_t>(gk)];
   const int32_t thr = m_threshold;
   for (int64_t gj = 0; gj < m_gy; ++gj) {
@@ -345,11 +378,13 @@ void Extractor::FillPlane(int64_t gk, Plane& p) const {
       }
     }
   }
-  for (int64_t cj = 0; cj < m_y.cells; ++cj) {
-    const uint8_t* b0 = &p.below[static_cast<size_t>(cj * m_gx)];
-    const uint8_t* b1 = b0 + m_gx;
-    uint8_t* f = &p.face[static_cast<size_t>(cj * m_x.cells)];
-    for (int64_t ci = 0; ci < m_x.cells; ++ci)
+  // Bounds in locals and unaliased rows, so that the loop is vectorised.
+  const int64_t cx = m_x.cells, cy = m_y.cells, gx = m_gx;
+  for (int64_t cj = 0; cj < cy; ++cj) {
+    const uint8_t* __restrict b0 = &p.below[static_cast<size_t>(cj * gx)];
+    const uint8_t* __restrict b1 = b0 + gx;
+    uint8_t* __restrict f = &p.face[static_cast<size_t>(cj * cx)];
+    for (int64_t ci = 0; ci < cx; ++ci)
       f[ci] = static_cast<uint8_t>(b0[ci] | (b0[ci + 1] << 1) | (b1[ci + 1] << 2) | (b1[ci] << 3));
   }
 }
@@ -372,9 +407,10 @@ void Extractor::ProcessChunk(Chunk& c, WorkerScratch& w) const {
   // Queries of edges 4..7 per cell. A cell reads its bottom edges (the
   // previous layer's entries) before it writes its top edges; a cell with a
   // cut bottom edge had that edge cut as a top edge in the layer below, so
-  // it never reads an entry older than the previous layer.
+  // it never reads an entry older than the previous layer (nor one never
+  // written: the list is not filled first).
   std::vector<int32_t>& top = w.top;
-  top.assign(cellsPerPlane * 4, -1);
+  top.resize(cellsPerPlane * 4);
   std::vector<size_t>& active = w.active;
   std::vector<std::array<int32_t, 3>>& rowPrev = w.rowPrev;
   std::vector<std::array<int32_t, 3>>& rowCur = w.rowCur;
@@ -382,8 +418,6 @@ void Extractor::ProcessChunk(Chunk& c, WorkerScratch& w) const {
   rowCur.resize(static_cast<size_t>(cx));
   const float iso = m_in.isoLevel;
   const Vector3f scale = m_in.scale;
-  constexpr uint64_t kAllFull = 0x0F0F0F0F0F0F0F0Full;
-
   auto fail = [] { throw std::logic_error("marching cubes: inconsistent edge reference"); };
 
   for (int64_t layer = c.layer0; layer < c.layer1; ++layer) {
@@ -397,84 +431,80 @@ void Extractor::ProcessChunk(Chunk& c, WorkerScratch& w) const {
       std::swap(rowPrev, rowCur);
       const uint8_t* fb = &bottom.face[static_cast<size_t>(cj * cx)];
       const uint8_t* ft = &upper.face[static_cast<size_t>(cj * cx)];
-      for (int64_t ci = 0; ci < cx; ++ci) {
-        if ((ci & 7) == 0 && ci + 8 <= cx) {
-          // Skip eight cells at once when all lie on one side of the level.
-          uint64_t wb, wt;
-          std::memcpy(&wb, fb + ci, 8);
-          std::memcpy(&wt, ft + ci, 8);
-          if ((wb | wt) == 0 || (wb & wt) == kAllFull) {
-            ci += 7;
-            continue;
-          }
-        }
-        const int cube = fb[ci] | (ft[ci] << 4);
-        if (cube == 0 || cube == 255) continue;
-        const size_t cell = static_cast<size_t>(cj * cx + ci);
-        int32_t ref[12];
-        const EdgeOrder& order = orders[static_cast<size_t>(cube)];
-        for (int k = 0; k < order.count; ++k) {
-          const int e = order.edges[k];
-          bool emit;
-          if (e >= 4 && e <= 7)
-            emit = true;
-          else if (e < 4)
-            emit = layer == 0;
-          else if (e == 10)
-            emit = true;
-          else if (e == 9)
-            emit = cj == 0;
-          else if (e == 11)
-            emit = ci == 0;
-          else
-            emit = ci == 0 && cj == 0;
-          if (emit) {
-            const int a = MC_EDGE_CORNERS[e][0], b = MC_EDGE_CORNERS[e][1];
-            const int64_t ai = ci + MC_CORNER_OFFSET[a][0], aj = cj + MC_CORNER_OFFSET[a][1],
-                          ak = layer + MC_CORNER_OFFSET[a][2];
-            const int64_t bi = ci + MC_CORNER_OFFSET[b][0], bj = cj + MC_CORNER_OFFSET[b][1],
-                          bk = layer + MC_CORNER_OFFSET[b][2];
-            const Vector3f posA(m_x.pos[static_cast<size_t>(ai)], m_y.pos[static_cast<size_t>(aj)],
-                                m_z.pos[static_cast<size_t>(ak)]);
-            const Vector3f posB(m_x.pos[static_cast<size_t>(bi)], m_y.pos[static_cast<size_t>(bj)],
-                                m_z.pos[static_cast<size_t>(bk)]);
-            const Vector3f q = mc::InterpolateEdge(posA, posB, Value(ai, aj, ak), Value(bi, bj, bk), iso).Scaled(scale);
-            if (c.queries.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max()))
-              throw std::length_error("marching cubes: too many edge points");
-            ref[e] = static_cast<int32_t>(c.queries.size());
-            c.queries.push_back(Query{q, mc::WeldKey(q.x), mc::WeldKey(q.y)});
-            continue;
-          }
-          int32_t r;
-          if (e < 4) {
-            if (externalBelow) {
-              ref[e] = -static_cast<int32_t>(1 + cell * 4 + static_cast<size_t>(e));
+      for (int64_t ci0 = 0; ci0 < cx; ci0 += 8) {
+        // Eight cells at a time; only the cut ones, in order.
+        const uint64_t cubes = CubeIndices(fb + ci0, ft + ci0);
+        for (uint64_t cut = CutCells(cubes, cx - ci0); cut != 0; cut &= cut - 1) {
+          const int b = std::countr_zero(cut) >> 3;
+          const int64_t ci = ci0 + b;
+          const int cube = static_cast<int>((cubes >> (8 * b)) & 0xFF);
+          const size_t cell = static_cast<size_t>(cj * cx + ci);
+          int32_t ref[12];
+          const EdgeOrder& order = orders[static_cast<size_t>(cube)];
+          for (int k = 0; k < order.count; ++k) {
+            const int e = order.edges[k];
+            bool emit;
+            if (e >= 4 && e <= 7)
+              emit = true;
+            else if (e < 4)
+              emit = layer == 0;
+            else if (e == 10)
+              emit = true;
+            else if (e == 9)
+              emit = cj == 0;
+            else if (e == 11)
+              emit = ci == 0;
+            else
+              emit = ci == 0 && cj == 0;
+            if (emit) {
+              const int a = MC_EDGE_CORNERS[e][0], b = MC_EDGE_CORNERS[e][1];
+              const int64_t ai = ci + MC_CORNER_OFFSET[a][0], aj = cj + MC_CORNER_OFFSET[a][1],
+                            ak = layer + MC_CORNER_OFFSET[a][2];
+              const int64_t bi = ci + MC_CORNER_OFFSET[b][0], bj = cj + MC_CORNER_OFFSET[b][1],
+                            bk = layer + MC_CORNER_OFFSET[b][2];
+              const Vector3f posA(m_x.pos[static_cast<size_t>(ai)], m_y.pos[static_cast<size_t>(aj)],
+                                  m_z.pos[static_cast<size_t>(ak)]);
+              const Vector3f posB(m_x.pos[static_cast<size_t>(bi)], m_y.pos[static_cast<size_t>(bj)],
+                                  m_z.pos[static_cast<size_t>(bk)]);
+              const Vector3f q =
+                  mc::InterpolateEdge(posA, posB, Value(ai, aj, ak), Value(bi, bj, bk), iso).Scaled(scale);
+              if (c.queries.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+                throw std::length_error("marching cubes: too many edge points");
+              ref[e] = static_cast<int32_t>(c.queries.size());
+              c.queries.push_back(Query{q, mc::WeldKey(q.x), mc::WeldKey(q.y)});
               continue;
             }
-            r = top[cell * 4 + static_cast<size_t>(e)];
-            if (r < 0 || static_cast<size_t>(r) < prevLayerStart || static_cast<size_t>(r) >= layerStart) fail();
-          } else {
-            if (e == 8)
-              r = (ci > 0 && cj > 0) ? rowPrev[static_cast<size_t>(ci - 1)][1]
-                  : cj > 0           ? rowPrev[static_cast<size_t>(ci)][2]
-                                     : rowCur[static_cast<size_t>(ci - 1)][0];
-            else if (e == 9)
-              r = rowPrev[static_cast<size_t>(ci)][1];
-            else // e == 11
-              r = rowCur[static_cast<size_t>(ci - 1)][1];
-            if (r < 0 || static_cast<size_t>(r) < layerStart || static_cast<size_t>(r) >= c.queries.size()) fail();
+            int32_t r;
+            if (e < 4) {
+              if (externalBelow) {
+                ref[e] = -static_cast<int32_t>(1 + cell * 4 + static_cast<size_t>(e));
+                continue;
+              }
+              r = top[cell * 4 + static_cast<size_t>(e)];
+              if (r < 0 || static_cast<size_t>(r) < prevLayerStart || static_cast<size_t>(r) >= layerStart) fail();
+            } else {
+              if (e == 8)
+                r = (ci > 0 && cj > 0) ? rowPrev[static_cast<size_t>(ci - 1)][1]
+                    : cj > 0           ? rowPrev[static_cast<size_t>(ci)][2]
+                                       : rowCur[static_cast<size_t>(ci - 1)][0];
+              else if (e == 9)
+                r = rowPrev[static_cast<size_t>(ci)][1];
+              else // e == 11
+                r = rowCur[static_cast<size_t>(ci - 1)][1];
+              if (r < 0 || static_cast<size_t>(r) < layerStart || static_cast<size_t>(r) >= c.queries.size()) fail();
+            }
+            ref[e] = r;
           }
-          ref[e] = r;
+          const int* row = MC_TRI_TABLE[cube];
+          for (int t = 0; row[t] != -1; ++t) c.refs.push_back(ref[row[t]]);
+          const int mask = MC_EDGE_TABLE[cube];
+          for (int e = 4; e < 8; ++e) top[cell * 4 + static_cast<size_t>(e - 4)] = (mask >> e) & 1 ? ref[e] : -1;
+          active.push_back(cell);
+          std::array<int32_t, 3>& side = rowCur[static_cast<size_t>(ci)];
+          side[0] = (mask >> 9) & 1 ? ref[9] : -1;
+          side[1] = (mask >> 10) & 1 ? ref[10] : -1;
+          side[2] = (mask >> 11) & 1 ? ref[11] : -1;
         }
-        const int* row = MC_TRI_TABLE[cube];
-        for (int t = 0; row[t] != -1; ++t) c.refs.push_back(ref[row[t]]);
-        const int mask = MC_EDGE_TABLE[cube];
-        for (int e = 4; e < 8; ++e) top[cell * 4 + static_cast<size_t>(e - 4)] = (mask >> e) & 1 ? ref[e] : -1;
-        active.push_back(cell);
-        std::array<int32_t, 3>& side = rowCur[static_cast<size_t>(ci)];
-        side[0] = (mask >> 9) & 1 ? ref[9] : -1;
-        side[1] = (mask >> 10) & 1 ? ref[10] : -1;
-        side[2] = (mask >> 11) & 1 ? ref[11] : -1;
       }
       // Cells of this row that were not active keep entries of an older
       // row; no later cell refers to them (an inactive cell has no cut edge).
@@ -493,61 +523,153 @@ void Extractor::ProcessChunk(Chunk& c, WorkerScratch& w) const {
 // Without the layer below it, that replay may keep apart points near its
 // bottom plane that the real weld joins; but only points near its top plane
 // can meet this slab's points, and their decisions do not depend on anything
-// farther than the tolerance, so they come out as in the real weld.
+// farther than the tolerance, so they come out as in the real weld. The same
+// holds for the bottom edges of the slab's first layer, which lie on that top
+// plane: their weld numbers in the replay tell which triangles collapse.
 void Extractor::WeldChunk(size_t k, WorkerScratch& w) {
   Chunk& c = m_chunks[k];
-  size_t largestLayer = 0;
+  const Chunk* below = k > 0 ? &m_chunks[k - 1] : nullptr;
+  const size_t belowTop = below ? below->layerStart[below->layerStart.size() - 2] : 0;
+  size_t largestLayer = below ? below->queries.size() - belowTop : 0;
   for (size_t l = 0; l + 1 < c.layerStart.size(); ++l)
     largestLayer = std::max(largestLayer, c.layerStart[l + 1] - c.layerStart[l]);
-  if (k > 0) {
-    const Chunk& below = m_chunks[k - 1];
-    largestLayer = std::max(largestLayer, below.queries.size() - below.layerStart[below.layerStart.size() - 2]);
-  }
   LayerWelder& welder = w.welder;
   welder.Start(mc::WeldTolerance(m_in.resolution[0]), largestLayer);
-  std::vector<size_t>& replayCreator = w.replayCreator; // query of the previous slab that created each replayed vertex
-  replayCreator.clear();
-  if (k > 0) {
-    const Chunk& below = m_chunks[k - 1];
-    for (size_t qi = below.layerStart[below.layerStart.size() - 2]; qi < below.queries.size(); ++qi)
-      if (static_cast<size_t>(welder.Weld(below.queries[qi])) == replayCreator.size()) replayCreator.push_back(qi);
-  }
-  const int32_t replayed = static_cast<int32_t>(replayCreator.size());
+  std::vector<int32_t>& replayed = w.replayed;
+  replayed.clear();
+  if (below)
+    for (size_t qi = belowTop; qi < below->queries.size(); ++qi) {
+      const int32_t v = welder.Weld(below->queries[qi]);
+      replayed.push_back(v);
+      if (static_cast<size_t>(v) == c.creators.size()) c.creators.push_back(qi);
+    }
+  c.replayed = static_cast<int32_t>(c.creators.size());
   c.vertexOf.resize(c.queries.size());
   for (size_t l = 0; l + 1 < c.layerStart.size(); ++l) {
     welder.NextLayer();
-    for (size_t qi = c.layerStart[l]; qi < c.layerStart[l + 1]; ++qi) {
-      const int32_t v = welder.Weld(c.queries[qi]);
-      if (v < replayed) {
-        c.vertexOf[qi] = -static_cast<int32_t>(1 + replayCreator[static_cast<size_t>(v)]);
-        c.foreign.push_back(qi);
-      } else {
-        c.vertexOf[qi] = v - replayed;
-      }
-    }
+    for (size_t qi = c.layerStart[l]; qi < c.layerStart[l + 1]; ++qi) c.vertexOf[qi] = welder.Weld(c.queries[qi]);
   }
-  std::vector<Vector3f>& pos = welder.Positions();
-  c.created.assign(pos.begin() + replayed, pos.end());
+  c.positions.swap(welder.Positions());
+
+  auto weldNumber = [&](int32_t ref) {
+    if (ref >= 0) return c.vertexOf[static_cast<size_t>(ref)];
+    const size_t idx = static_cast<size_t>(-(static_cast<int64_t>(ref) + 1));
+    const auto it = std::lower_bound(below->topCells.begin(), below->topCells.end(), idx / 4);
+    if (it == below->topCells.end() || *it != idx / 4)
+      throw std::logic_error("marching cubes: inconsistent edge reference");
+    const int32_t q = below->topQueries[static_cast<size_t>(it - below->topCells.begin())][idx % 4];
+    if (q < 0 || static_cast<size_t>(q) < belowTop)
+      throw std::logic_error("marching cubes: inconsistent edge reference");
+    return replayed[static_cast<size_t>(q) - belowTop];
+  };
+  size_t out = 0;
+  for (size_t t = 0; t < c.refs.size(); t += 3) {
+    const int32_t a = weldNumber(c.refs[t]), b = weldNumber(c.refs[t + 1]), d = weldNumber(c.refs[t + 2]);
+    if (a == b || b == d || a == d) continue;
+    c.refs[out++] = a;
+    c.refs[out++] = b;
+    c.refs[out++] = d;
+  }
+  c.refs.resize(out);
+  c.keptTriangles = static_cast<int64_t>(out / 3);
 }
 
-int32_t Extractor::ResolveRef(size_t chunk, int32_t ref) const {
-  const Chunk& c = m_chunks[chunk];
-  if (ref >= 0) return c.vertexOf[static_cast<size_t>(ref)];
-  const Chunk& below = m_chunks[chunk - 1];
-  const size_t idx = static_cast<size_t>(-(static_cast<int64_t>(ref) + 1));
-  const auto it = std::lower_bound(below.topCells.begin(), below.topCells.end(), idx / 4);
-  if (it == below.topCells.end() || *it != idx / 4)
-    throw std::logic_error("marching cubes: inconsistent edge reference");
-  const int32_t q = below.topQueries[static_cast<size_t>(it - below.topCells.begin())][idx % 4];
-  if (q < 0 || static_cast<size_t>(q) < below.layerStart[below.layerStart.size() - 2])
-    throw std::logic_error("marching cubes: inconsistent edge reference");
-  return below.vertexOf[static_cast<size_t>(q)];
+// Vertex index of a weld number of a slab: a replayed vertex is the vertex
+// its creator welded to in the slab below.
+int32_t Extractor::VertexIndex(size_t chunk, int32_t weldNumber, const int64_t* firstVertex) const {
+  for (;;) {
+    const Chunk& c = m_chunks[chunk];
+    if (weldNumber >= c.replayed) return static_cast<int32_t>(firstVertex[chunk]) + (weldNumber - c.replayed);
+    const size_t creator = c.creators[static_cast<size_t>(weldNumber)];
+    --chunk;
+    weldNumber = m_chunks[chunk].vertexOf[creator];
+  }
 }
+
+// Writes the slab's vertices and triangles whole, so that the lists need not
+// be cleared first.
+// firstVertex holds the first vertex index of this slab and those below it.
+void Extractor::WriteChunk(size_t k, std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>& triangles,
+                           const int64_t* firstVertex, int64_t firstTriangle) const {
+  const Chunk& c = m_chunks[k];
+  MeshVertex* vout = vertices.data() + firstVertex[k];
+  for (size_t v = static_cast<size_t>(c.replayed); v < c.positions.size(); ++v, ++vout) {
+    // Member by member: assigning a new vertex would build and destroy a
+    // temporary list per vertex.
+    if (vout->m_neighbours.capacity() != 0) std::vector<int>().swap(vout->m_neighbours);
+    vout->m_bFlags[0] = vout->m_bFlags[1] = vout->m_bFlags[2] = false;
+    vout->m_orgPos = Vector3f();
+    vout->m_pos = c.positions[v];
+    vout->m_normal = Vector3f();
+    vout->m_area = 0.0f;
+  }
+  const MeshTriangle blank;
+  MeshTriangle* tout = triangles.data() + firstTriangle;
+  const int32_t first = static_cast<int32_t>(firstVertex[k]);
+  for (size_t t = 0; t < c.refs.size(); t += 3, ++tout) {
+    *tout = blank;
+    for (size_t j = 0; j < 3; ++j) {
+      const int32_t n = c.refs[t + j];
+      tout->m_v[j] = n >= c.replayed ? first + (n - c.replayed) : VertexIndex(k, n, firstVertex);
+    }
+  }
+}
+
+// Table triangles of a slab's cells, for sizing lists before the slab is
+// processed.
+int64_t Extractor::CountChunk(const Chunk& c, WorkerScratch& w) const {
+  static const std::array<uint8_t, 256> perCube = [] {
+    std::array<uint8_t, 256> n{};
+    for (int cube = 0; cube < 256; ++cube) {
+      int e = 0;
+      while (MC_TRI_TABLE[cube][e] != -1) ++e;
+      n[static_cast<size_t>(cube)] = static_cast<uint8_t>(e / 3);
+    }
+    return n;
+  }();
+  const int64_t cx = m_x.cells, cy = m_y.cells;
+  int64_t count = 0;
+  FillPlane(c.layer0, w.bottom);
+  for (int64_t layer = c.layer0; layer < c.layer1; ++layer) {
+    FillPlane(layer + 1, w.upper);
+    for (int64_t cj = 0; cj < cy; ++cj) {
+      const uint8_t* fb = &w.bottom.face[static_cast<size_t>(cj * cx)];
+      const uint8_t* ft = &w.upper.face[static_cast<size_t>(cj * cx)];
+      for (int64_t ci0 = 0; ci0 < cx; ci0 += 8) {
+        const uint64_t cubes = CubeIndices(fb + ci0, ft + ci0);
+        for (uint64_t cut = CutCells(cubes, cx - ci0); cut != 0; cut &= cut - 1)
+          count += perCube[(cubes >> (std::countr_zero(cut) & ~7)) & 0xFF];
+      }
+    }
+    std::swap(w.bottom, w.upper);
+  }
+  return count;
+}
+
+// Makes room for n elements that the caller overwrites whole. Storage too
+// small is released first (one list in memory at a time) and replaced by
+// storage for `room` elements (at least n), advised for huge pages before it
+// is filled; the room above n lets a slightly larger surface later grow the
+// list without building it all again.
+template <class T> void ReserveForOverwrite(std::vector<T>& v, size_t n, size_t room) {
+  if (v.capacity() >= n) return;
+  room = std::max(n, room);
+  std::vector<T>().swap(v);
+  v.reserve(room);
+  AdviseHugePages(v.data(), room * sizeof(T));
+}
+
+template <class T> void SizeForOverwrite(std::vector<T>& v, size_t n, size_t room) {
+  ReserveForOverwrite(v, n, room);
+  v.resize(n);
+}
+
+size_t WithRoom(size_t n) { return n + n / 16; }
 
 void Extractor::Run(std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>& triangles) {
   const int64_t layers = m_z.cells;
   const int threads = std::max(1, ParallelThreadCount());
-  const int64_t chunkCount = std::min<int64_t>(layers, static_cast<int64_t>(threads) * 4);
+  const int64_t chunkCount = std::min<int64_t>(layers, static_cast<int64_t>(threads) * 3);
   {
     WorkPool& pool = Pool();
     std::lock_guard<std::mutex> lock(pool.lock);
@@ -557,88 +679,164 @@ void Extractor::Run(std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>
   m_chunks.resize(static_cast<size_t>(chunkCount));
   for (int64_t k = 0; k < chunkCount; ++k)
     m_chunks[static_cast<size_t>(k)].Reset(layers * k / chunkCount, layers * (k + 1) / chunkCount);
-  const int64_t workers = std::min<int64_t>(threads, chunkCount);
-  if (m_scratch.size() < static_cast<size_t>(workers + 1)) m_scratch.resize(static_cast<size_t>(workers + 1));
-  // Slabs are handed out dynamically; each is written by one thread only.
-  // `extra` runs as one more job beside the slabs.
-  auto forEachChunk = [&](const std::function<void(size_t, WorkerScratch&)>& body,
-                          const std::function<void()>& extra = nullptr) {
-    const int64_t jobs = chunkCount + (extra ? 1 : 0);
+  const int64_t workers = std::min<int64_t>(threads, chunkCount) + 1;
+  if (m_scratch.size() < static_cast<size_t>(workers)) m_scratch.resize(static_cast<size_t>(workers));
+  // Jobs are handed out dynamically in order; a job may wait for earlier
+  // ones, which are then running on other threads. The first exception is
+  // rethrown.
+  std::atomic<bool> failed{false};
+  std::exception_ptr error;
+  std::mutex errorLock;
+  auto forEachJob = [&](int64_t jobs, const std::function<void(int64_t, WorkerScratch&)>& body) {
     std::atomic<int64_t> next{0};
-    ParallelFor(0, std::min<int64_t>(workers + (extra ? 1 : 0), jobs), [&](int64_t worker, int64_t) {
+    ParallelFor(0, std::min(workers, jobs), [&](int64_t worker, int64_t) {
       WorkerScratch& w = m_scratch[static_cast<size_t>(worker)];
-      for (int64_t k; (k = next.fetch_add(1)) < jobs;) {
-        if (extra && k == 0)
-          extra();
-        else
-          body(static_cast<size_t>(k - (extra ? 1 : 0)), w);
+      for (int64_t j; (j = next.fetch_add(1)) < jobs;) {
+        try {
+          body(j, w);
+        } catch (...) {
+          std::lock_guard<std::mutex> lock(errorLock);
+          if (!error) error = std::current_exception();
+          failed = true;
+        }
       }
     });
+    if (error) std::rethrow_exception(error);
   };
 
-  forEachChunk([&](size_t k, WorkerScratch& w) { ProcessChunk(m_chunks[k], w); });
-  size_t tableTriangles = 0;
-  for (const Chunk& c : m_chunks) tableTriangles += c.refs.size() / 3;
-  if (tableTriangles >= static_cast<size_t>(std::numeric_limits<int32_t>::max()))
-    throw std::length_error("marching cubes: too many triangles");
-  // Sizing the output lists is serial work: the triangle list is sized for
-  // every table triangle while the slabs are welded, the vertex list while
-  // the triangles are counted; welded-away triangles are trimmed at the end.
-  vertices.clear();
-  ReserveForFill(triangles, tableTriangles);
-  forEachChunk([&](size_t k, WorkerScratch& w) { WeldChunk(k, w); }, [&] { triangles.resize(tableTriangles); });
-
-  // Vertex numbers: the slabs' new vertices in slab order.
-  int64_t vertexCount = 0;
-  for (Chunk& c : m_chunks) {
-    c.firstVertex = vertexCount;
-    vertexCount += static_cast<int64_t>(c.created.size());
+  // Lists without storage (released, or never filled) are built while the
+  // cells are processed, sized from a count of the table triangles: building
+  // them is serial work that costs as much as the extraction. A closed
+  // surface has about half as many vertices as triangles; the lists are
+  // trimmed or grown to the exact sizes afterwards. On one thread the count
+  // would only add work.
+  size_t sizedTriangles = 0;
+  if (triangles.capacity() == 0 && threads > 1) {
+    forEachJob(chunkCount, [&](int64_t k, WorkerScratch& w) {
+      Chunk& c = m_chunks[static_cast<size_t>(k)];
+      c.keptTriangles = CountChunk(c, w);
+    });
+    for (const Chunk& c : m_chunks) sizedTriangles += static_cast<size_t>(c.keptTriangles);
   }
-  if (vertexCount >= std::numeric_limits<int32_t>::max()) throw std::length_error("marching cubes: too many vertices");
-  ReserveForFill(vertices, static_cast<size_t>(vertexCount));
-  forEachChunk([&](size_t k, WorkerScratch&) {
-    Chunk& c = m_chunks[k];
-    for (int32_t& v : c.vertexOf)
-      if (v >= 0) v += static_cast<int32_t>(c.firstVertex);
-  });
-  for (size_t k = 1; k < m_chunks.size(); ++k) {
-    Chunk& c = m_chunks[k];
-    for (size_t qi : c.foreign) {
-      const size_t creator = static_cast<size_t>(-(static_cast<int64_t>(c.vertexOf[qi]) + 1));
-      c.vertexOf[qi] = m_chunks[k - 1].vertexOf[creator];
+
+  // Each list is built by one job (one thread); the page faults of its
+  // storage, which cost more than the building, are taken ahead of it by
+  // jobs of their own on the other threads.
+  const size_t sizedVertices = vertices.capacity() < sizedTriangles / 2 ? sizedTriangles / 2 : 0;
+  std::vector<std::pair<char*, size_t>> populate;
+  if (sizedTriangles > 0) {
+    ReserveForOverwrite(triangles, sizedTriangles, sizedTriangles);
+    ReserveForOverwrite(vertices, sizedVertices, WithRoom(sizedVertices));
+    constexpr size_t kPiece = size_t{8} << 20;
+    auto pieces = [&](void* data, size_t bytes) {
+      for (size_t at = 0; at < bytes; at += kPiece)
+        populate.emplace_back(static_cast<char*>(data) + at, std::min(kPiece, bytes - at));
+    };
+    pieces(triangles.data(), sizedTriangles * sizeof(MeshTriangle));
+    pieces(vertices.data(), sizedVertices * sizeof(MeshVertex));
+  }
+  const int64_t sizing = sizedTriangles > 0 ? 2 + static_cast<int64_t>(populate.size()) : 0;
+
+  // Each slab is processed, then welded once it and the slab below it have
+  // been processed, then written into the lists once every slab below it has
+  // been welded (its place in the lists is then known) if the lists, as they
+  // stand, reach that far; the others are written after their sizes are set.
+  const size_t n = static_cast<size_t>(chunkCount);
+  std::vector<std::atomic<int>> processed(n), welded(n);
+  std::atomic<int> building{sizing > 0 ? 2 : 0};
+  std::vector<uint8_t> written(n, 0);
+  // Marks a step done on every path, after any failure has been recorded, so
+  // that no later job waits in vain or works on a slab left half done.
+  struct MarkDone {
+    std::atomic<int>& done;
+    ~MarkDone() {
+      done = 1;
+      done.notify_all();
     }
-  }
-
-  forEachChunk(
-      [&](size_t k, WorkerScratch&) {
-        Chunk& c = m_chunks[k];
-        int64_t kept = 0;
-        for (size_t t = 0; t < c.refs.size(); t += 3) {
-          const int32_t a = ResolveRef(k, c.refs[t]), b = ResolveRef(k, c.refs[t + 1]),
-                        d = ResolveRef(k, c.refs[t + 2]);
-          if (a != b && b != d && a != d) ++kept;
+  };
+  auto recordFailure = [&](const auto& step) {
+    try {
+      if (!failed) step();
+    } catch (...) {
+      failed = true;
+      throw;
+    }
+  };
+  forEachJob(sizing + 3 * chunkCount, [&](int64_t j, WorkerScratch& w) {
+    if (j < sizing) {
+      if (j >= 2) {
+        PopulatePages(populate[static_cast<size_t>(j - 2)].first, populate[static_cast<size_t>(j - 2)].second);
+        return;
+      }
+      struct Built {
+        std::atomic<int>& left;
+        ~Built() {
+          if (left.fetch_sub(1) == 1) left.notify_all();
         }
-        c.keptTriangles = kept;
-      },
-      [&] { vertices.resize(static_cast<size_t>(vertexCount)); });
-  int64_t triangleCount = 0;
-  for (Chunk& c : m_chunks) {
-    c.firstTriangle = triangleCount;
+      } built{building};
+      recordFailure([&] {
+        if (j == 0)
+          triangles.resize(sizedTriangles);
+        else
+          vertices.resize(std::max(vertices.size(), sizedVertices));
+      });
+      return;
+    }
+    j -= sizing;
+    const size_t k = static_cast<size_t>(j % chunkCount);
+    if (j < chunkCount) {
+      MarkDone mark{processed[k]};
+      recordFailure([&] { ProcessChunk(m_chunks[k], w); });
+    } else if (j < 2 * chunkCount) {
+      MarkDone mark{welded[k]};
+      for (size_t d = k > 0 ? k - 1 : k; d <= k; ++d) processed[d].wait(0);
+      recordFailure([&] { WeldChunk(k, w); });
+    } else {
+      for (size_t d = 0; d <= k; ++d) welded[d].wait(0);
+      for (int left; (left = building.load()) != 0;) building.wait(left);
+      if (failed) return;
+      std::vector<int64_t>& first = w.firstVertex;
+      first.resize(k + 1);
+      int64_t vertexEnd = 0, firstTriangle = 0;
+      for (size_t d = 0; d <= k; ++d) {
+        const Chunk& c = m_chunks[d];
+        first[d] = vertexEnd;
+        vertexEnd += static_cast<int64_t>(c.positions.size()) - c.replayed;
+        if (d < k) firstTriangle += c.keptTriangles;
+      }
+      if (vertexEnd > static_cast<int64_t>(vertices.size()) || vertexEnd >= std::numeric_limits<int32_t>::max() ||
+          firstTriangle + m_chunks[k].keptTriangles > static_cast<int64_t>(triangles.size()))
+        return;
+      recordFailure([&] { WriteChunk(k, vertices, triangles, first.data(), firstTriangle); });
+      written[k] = 1;
+    }
+  });
+
+  std::vector<int64_t> firstVertex(n), firstTriangle(n);
+  int64_t vertexCount = 0, triangleCount = 0;
+  for (size_t k = 0; k < n; ++k) {
+    const Chunk& c = m_chunks[k];
+    firstVertex[k] = vertexCount;
+    vertexCount += static_cast<int64_t>(c.positions.size()) - c.replayed;
+    firstTriangle[k] = triangleCount;
     triangleCount += c.keptTriangles;
   }
-  triangles.resize(static_cast<size_t>(triangleCount)); // trims; nothing to destroy
-  forEachChunk([&](size_t k, WorkerScratch&) {
-    const Chunk& c = m_chunks[k];
-    for (size_t v = 0; v < c.created.size(); ++v) vertices[static_cast<size_t>(c.firstVertex) + v].m_pos = c.created[v];
-    size_t out = static_cast<size_t>(c.firstTriangle);
-    for (size_t t = 0; t < c.refs.size(); t += 3) {
-      const int32_t a = ResolveRef(k, c.refs[t]), b = ResolveRef(k, c.refs[t + 1]), d = ResolveRef(k, c.refs[t + 2]);
-      if (a == b || b == d || a == d) continue;
-      MeshTriangle& tri = triangles[out++];
-      tri.m_v[0] = a;
-      tri.m_v[1] = b;
-      tri.m_v[2] = d;
-    }
+  if (vertexCount >= std::numeric_limits<int32_t>::max()) throw std::length_error("marching cubes: too many vertices");
+  if (triangleCount >= std::numeric_limits<int32_t>::max())
+    throw std::length_error("marching cubes: too many triangles");
+  // Written slabs lie inside the lists' old sizes and stay when the lists are
+  // trimmed or grown; new storage loses them.
+  if (triangles.capacity() < static_cast<size_t>(triangleCount) ||
+      vertices.capacity() < static_cast<size_t>(vertexCount))
+    std::fill(written.begin(), written.end(), uint8_t{0});
+  SizeForOverwrite(triangles, static_cast<size_t>(triangleCount), WithRoom(static_cast<size_t>(triangleCount)));
+  SizeForOverwrite(vertices, static_cast<size_t>(vertexCount), WithRoom(static_cast<size_t>(vertexCount)));
+  std::vector<size_t> unwritten;
+  for (size_t k = 0; k < n; ++k)
+    if (!written[k]) unwritten.push_back(k);
+  forEachJob(static_cast<int64_t>(unwritten.size()), [&](int64_t u, WorkerScratch&) {
+    const size_t k = unwritten[static_cast<size_t>(u)];
+    WriteChunk(k, vertices, triangles, firstVertex.data(), firstTriangle[k]);
   });
 }
 
@@ -661,5 +859,12 @@ bool MarchingCubesGridSupported(const MarchingCubesInput& in) {
 
 void ExtractMarchingCubes(const MarchingCubesInput& in, std::vector<MeshVertex>& vertices,
                           std::vector<MeshTriangle>& triangles) {
-  Extractor(in).Run(vertices, triangles);
+  try {
+    Extractor(in).Run(vertices, triangles);
+  } catch (...) {
+    // The lists may hold parts of an earlier surface.
+    vertices.clear();
+    triangles.clear();
+    throw;
+  }
 }

@@ -9,9 +9,10 @@
 // - welding only joins points closer than the tolerance, so a point can only
 //   meet vertices of its own and the previous cell layer: two small bucket
 //   tables (one per layer) replace the whole weld map with the same bucket
-//   order, and each slab is welded on its own thread after replaying the
-//   last layer of the slab before it; vertices are then numbered slab by
-//   slab, which is the order of the cell-by-cell walk.
+//   order, and each slab is welded on its own thread, as soon as it and the
+//   slab before it are processed, after replaying the last layer of that
+//   slab; vertices are then numbered slab by slab, which is the order of the
+//   cell-by-cell walk, and each slab writes its part of the lists.
 // Grids too fine for that (tolerance near the plane spacing) are left to the
 // cell-by-cell walk: see MarchingCubesGridSupported.
 #pragma once
@@ -37,7 +38,9 @@ struct MarchingCubesInput {
 bool MarchingCubesGridSupported(const MarchingCubesInput& in);
 
 // Replaces vertices and triangles with the extracted surface. Vertices get
-// m_pos only; triangles m_v only. Parameters must be valid and the grid
-// supported.
+// m_pos only; triangles m_v only (every other member as a new element has
+// it). The lists may hold anything: their elements are overwritten whole and
+// their storage kept when large enough. Parameters must be valid and the grid
+// supported. On an exception the lists are left empty.
 void ExtractMarchingCubes(const MarchingCubesInput& in, std::vector<MeshVertex>& vertices,
                           std::vector<MeshTriangle>& triangles);

@@ -30,10 +30,13 @@ bool SurfaceMesh::ExtractionParametersValid() const {
 }
 
 void SurfaceMesh::MarchingCubes() {
-  // Every run starts from empty lists and an empty weld map, so that no
-  // vertex of an earlier extraction can be welded into this one.
-  ClearSurface();
-  if (!ExtractionParametersValid()) return;
+  // Every run starts from an empty weld map, so that no vertex of an earlier
+  // extraction can be welded into this one. The parallel extraction
+  // overwrites the lists whole: kept, their elements need not be built again.
+  if (!ExtractionParametersValid()) {
+    ClearSurface();
+    return;
+  }
   MarchingCubesInput in;
   in.field = m_pField.data();
   in.nx = m_nx;
@@ -46,6 +49,9 @@ void SurfaceMesh::MarchingCubes() {
     MarchingCubesCellByCell();
     return;
   }
+  m_weldMap.clear();
+  m_nVertex = 0;
+  m_nTriangle = 0;
   ExtractMarchingCubes(in, m_vertices, m_triangles);
   m_nVertex = static_cast<int>(m_vertices.size());
   m_nTriangle = static_cast<int>(m_triangles.size());

@@ -1,7 +1,9 @@
 #include "core/Parallel.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "RefusedThreadStarts.h"
@@ -28,6 +30,29 @@ TEST(ParallelFor, EmptyRangeAndExceptions) {
                              if (lo > 0) throw std::runtime_error("chunk");
                            }),
                std::runtime_error);
+  SetParallelThreadCount(0);
+}
+
+// Threads are kept between loops; a loop nested in a chunk or started by
+// another thread meanwhile must still cover its range once.
+TEST(ParallelFor, NestedAndConcurrentLoopsCoverTheirRanges) {
+  SetParallelThreadCount(4);
+  constexpr int kOuter = 16, kInner = 100;
+  std::vector<std::atomic<int>> hits(kOuter * kInner);
+  auto nested = [&] {
+    ParallelFor(0, kOuter, [&](int64_t lo, int64_t hi) {
+      for (int64_t o = lo; o < hi; ++o)
+        ParallelFor(0, kInner, [&](int64_t ilo, int64_t ihi) {
+          for (int64_t i = ilo; i < ihi; ++i) ++hits[static_cast<size_t>(o * kInner + i)];
+        });
+    });
+  };
+  for (int rep = 0; rep < 20; ++rep) {
+    std::thread other(nested);
+    nested();
+    other.join();
+  }
+  for (const auto& h : hits) ASSERT_EQ(h.load(), 40);
   SetParallelThreadCount(0);
 }
 

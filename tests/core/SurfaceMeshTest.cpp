@@ -1,5 +1,6 @@
 #include "core/SurfaceMesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -223,8 +224,36 @@ TEST(MarchingCubes, ParallelExtractionEqualsCellByCellWalk) {
       {36, 30, 44, 36, 30, 44, {0.9f, 0.8f, -1.0f}, 0.5f, 0},
   };
   std::mt19937 rng(7);
+  // Extracts into lists that hold the previous case's surface with every
+  // member set, as a mesh that was smoothed and exported has them.
+  SurfaceMesh kept;
+  auto extractIntoKeptLists = [&](const SurfaceMesh& m) {
+    for (MeshVertex& v : kept.m_vertices) {
+      v.m_bFlags[1] = true;
+      v.m_neighbours = {1, 2};
+      v.m_orgPos = v.m_normal = Vector3f(1, 2, 3);
+      v.m_area = 4;
+    }
+    for (MeshTriangle& t : kept.m_triangles) t.m_area = t.m_edgeLength[2] = 5;
+    kept.m_pField = m.m_pField;
+    kept.m_nx = m.m_nx;
+    kept.m_ny = m.m_ny;
+    kept.m_nz = m.m_nz;
+    std::copy(std::begin(m.m_resolution), std::end(m.m_resolution), std::begin(kept.m_resolution));
+    kept.m_scale = m.m_scale;
+    kept.m_isoLevel = m.m_isoLevel;
+    kept.MarchingCubes();
+    const Vector3f zero;
+    for (const MeshVertex& v : kept.m_vertices)
+      if (v.m_bFlags[1] || !v.m_neighbours.empty() || !SameBits(v.m_orgPos, zero) || !SameBits(v.m_normal, zero) ||
+          v.m_area != 0)
+        return false;
+    for (const MeshTriangle& t : kept.m_triangles)
+      if (t.m_area != 0 || t.m_edgeLength[2] != 0) return false;
+    return true;
+  };
   // The second pass runs the cases backwards, so that each extraction reuses
-  // work memory left by one of another size and thread count.
+  // work memory and lists left by one of another size and thread count.
   for (size_t run = 0; run < 2 * cases.size(); ++run) {
     const size_t ci = run < cases.size() ? run : 2 * cases.size() - 1 - run;
     const Case& c = cases[ci];
@@ -255,6 +284,8 @@ TEST(MarchingCubes, ParallelExtractionEqualsCellByCellWalk) {
       SurfaceMesh fast = m;
       fast.MarchingCubes();
       EXPECT_TRUE(SameMesh(fast, reference)) << "case " << ci << ", " << threads << " threads";
+      EXPECT_TRUE(extractIntoKeptLists(m)) << "case " << ci << ", " << threads << " threads";
+      EXPECT_TRUE(SameMesh(kept, reference)) << "case " << ci << ", " << threads << " threads, kept lists";
     }
     SetParallelThreadCount(0);
   }
