@@ -378,14 +378,10 @@ void VolumeSlicer::DrawInBands(int first, int count, int ix0, int iy0, int ix1, 
     DrawVertexRange(first, count);
     return;
   }
-  m_bandX.assign(static_cast<size_t>(bands) * 2, 0.0);
-  for (int b = 0; b < bands; ++b) {
-    m_bandX[static_cast<size_t>(2 * b)] = 1e300;
-    m_bandX[static_cast<size_t>(2 * b + 1)] = -1e300;
-  }
-  // Each band takes the x extent of the polygons over its rows and two
-  // more on either side, where a pixel centre of the band may lie after
-  // rounding.
+  // Each polygon gives each band it reaches its x extent over the band's
+  // rows and two more on either side, where a pixel centre of the band may
+  // lie after rounding.
+  m_spans.clear();
   for (size_t p = 0; p + 1 < m_windowStart.size(); ++p) {
     const double* w = m_window.data() + 2 * static_cast<size_t>(m_windowStart[p]);
     const int n = m_windowStart[p + 1] - m_windowStart[p];
@@ -400,8 +396,8 @@ void VolumeSlicer::DrawInBands(int first, int count, int ix0, int iy0, int ix1, 
     for (int b = b0; b <= b1; ++b) {
       const double ya = iy0 + b * kBandRows - 2.0;
       const double yb = iy0 + (b + 1) * kBandRows + 2.0;
-      double& lo = m_bandX[static_cast<size_t>(2 * b)];
-      double& hi = m_bandX[static_cast<size_t>(2 * b + 1)];
+      double lo = 1e300;
+      double hi = -1e300;
       for (int i = 0; i < n; ++i) {
         const double xi = w[2 * i];
         const double yi = w[2 * i + 1];
@@ -419,48 +415,71 @@ void VolumeSlicer::DrawInBands(int first, int count, int ix0, int iy0, int ix1, 
           hi = std::max(hi, x);
         }
       }
+      if (lo <= hi) m_spans.push_back({b, LowEdge(lo), HighEdge(hi)});
     }
   }
-  // Neighbouring bands of similar extent are drawn through one rectangle.
+  // The spans of a band sorted and joined where they overlap or the gap
+  // between them is cheaper to shade than a drawing of its own: the
+  // intervals of each band are disjoint.
+  std::sort(m_spans.begin(), m_spans.end(),
+            [](const Span& l, const Span& r) { return l.band != r.band ? l.band < r.band : l.x0 < r.x0; });
+  const int gap = static_cast<int>(kMergeSlack / kBandRows);
+  m_intervals.clear();
+  m_bandFirst.assign(static_cast<size_t>(bands) + 1, 0);
+  size_t s = 0;
+  for (int b = 0; b < bands; ++b) {
+    m_bandFirst[static_cast<size_t>(b)] = static_cast<int>(m_intervals.size());
+    const size_t bandFirst = m_intervals.size();
+    for (; s < m_spans.size() && m_spans[s].band == b; ++s) {
+      if (m_intervals.size() > bandFirst && m_spans[s].x0 <= m_intervals.back().x1 + gap)
+        m_intervals.back().x1 = std::max(m_intervals.back().x1, m_spans[s].x1);
+      else
+        m_intervals.push_back({b, m_spans[s].x0, m_spans[s].x1});
+    }
+  }
+  m_bandFirst[static_cast<size_t>(bands)] = static_cast<int>(m_intervals.size());
+
+  // Neighbouring bands with as many intervals of similar extent are drawn
+  // through one rectangle per interval, as long as those stay disjoint.
   int groupY0 = 0;
   int groupY1 = 0;
-  int groupX0 = 0;
-  int groupX1 = 0;
   double groupArea = 0.0;
+  m_group.clear();
   auto flush = [&] {
-    if (groupY1 > groupY0) {
-      glScissor(groupX0, groupY0, groupX1 - groupX0, groupY1 - groupY0);
+    for (const Span& g : m_group) {
+      glScissor(g.x0, groupY0, g.x1 - g.x0, groupY1 - groupY0);
       DrawVertexRange(first, count);
     }
-    groupY0 = groupY1 = 0;
+    m_group.clear();
   };
   for (int b = 0; b < bands; ++b) {
-    const double lo = m_bandX[static_cast<size_t>(2 * b)];
-    const double hi = m_bandX[static_cast<size_t>(2 * b + 1)];
-    if (hi < lo) {
-      flush();
-      continue;
-    }
-    const int x0 = LowEdge(lo);
-    const int x1 = HighEdge(hi);
+    const Span* band = m_intervals.data() + m_bandFirst[static_cast<size_t>(b)];
+    const size_t n = static_cast<size_t>(m_bandFirst[static_cast<size_t>(b) + 1] - m_bandFirst[static_cast<size_t>(b)]);
     const int y0 = iy0 + b * kBandRows;
     const int y1 = std::min(y0 + kBandRows, iy1);
-    const double area = static_cast<double>(x1 - x0) * (y1 - y0);
-    if (groupY1 == y0 && groupY1 > groupY0) {
-      const int mx0 = std::min(groupX0, x0);
-      const int mx1 = std::max(groupX1, x1);
-      const double merged = static_cast<double>(mx1 - mx0) * (y1 - groupY0);
-      if (merged - groupArea - area <= kMergeSlack) {
-        groupX0 = mx0;
-        groupX1 = mx1;
+    double area = 0.0;
+    for (size_t i = 0; i < n; ++i) area += static_cast<double>(band[i].x1 - band[i].x0) * (y1 - y0);
+    if (n > 0 && n == m_group.size() && groupY1 == y0) {
+      double merged = 0.0;
+      bool disjoint = true;
+      for (size_t i = 0; i < n; ++i) {
+        const int x0 = std::min(m_group[i].x0, band[i].x0);
+        const int x1 = std::max(m_group[i].x1, band[i].x1);
+        if (i + 1 < n && x1 > std::min(m_group[i + 1].x0, band[i + 1].x0)) disjoint = false;
+        merged += static_cast<double>(x1 - x0) * (y1 - groupY0);
+      }
+      if (disjoint && merged - groupArea - area <= kMergeSlack) {
+        for (size_t i = 0; i < n; ++i) {
+          m_group[i].x0 = std::min(m_group[i].x0, band[i].x0);
+          m_group[i].x1 = std::max(m_group[i].x1, band[i].x1);
+        }
         groupY1 = y1;
         groupArea = merged;
         continue;
       }
     }
     flush();
-    groupX0 = x0;
-    groupX1 = x1;
+    m_group.assign(band, band + n);
     groupY0 = y0;
     groupY1 = y1;
     groupArea = area;

@@ -113,10 +113,19 @@ private:
   std::vector<int> m_planeStart;       // m_nSlices + 1 entries
   std::vector<double> m_window;        // x, y of the kept polygons' window points
   std::vector<int> m_windowStart;      // first point of each kept polygon, and the end
-  std::vector<double> m_bandX;         // lowest and highest x per band of rows
-  int m_drawnK = 0;                    // K of the last drawing; 0 after Draw
-  bool m_skipped = false;              // whether it left out empty parts
-  double m_mvp[16] = {};               // projection x modelview while drawing
+  // Window columns x0 .. x1 - 1 in band of rows `band`.
+  struct Span {
+    int band;
+    int x0;
+    int x1;
+  };
+  std::vector<Span> m_spans;     // per kept polygon and band
+  std::vector<Span> m_intervals; // disjoint, band by band
+  std::vector<int> m_bandFirst;  // first interval of each band, and the end
+  std::vector<Span> m_group;     // the rectangles of the bands being joined
+  int m_drawnK = 0;              // K of the last drawing; 0 after Draw
+  bool m_skipped = false;        // whether it left out empty parts
+  double m_mvp[16] = {};         // projection x modelview while drawing
   int m_viewport[4] = {};
   bool m_modelviewIdentity = true;
 };
