@@ -11,6 +11,17 @@ namespace {
 constexpr int kEdge = VOLUME_TEXTURE_SIZE;
 constexpr int kBrick = 8;
 constexpr int kBricks = kEdge / kBrick;
+// Bricks per edge of a block, the unit of the boxes the slicer clips to.
+constexpr int kBlock = 4;
+constexpr int kBlocks = (kBricks + kBlock - 1) / kBlock;
+
+// The texture-space bounds of bricks lo .. hi along one axis: brick n holds
+// the fragments with 8n <= 256 t - 0.5 < 8n + 8; the outer bricks also those
+// over the border. One texel more on each side.
+void BrickBounds(int lo, int hi, float& tLo, float& tHi) {
+  tLo = lo == 0 ? -1e30f : (static_cast<float>(lo * kBrick) - 0.5f) / kEdge;
+  tHi = hi == kBricks - 1 ? 1e30f : (static_cast<float>(hi * kBrick + kBrick) + 1.5f) / kEdge;
+}
 
 VolumeOccupancy g_occupancy[2];
 
@@ -80,6 +91,9 @@ void VolumeOccupancy::Update() {
   };
   int lo[3] = {kBricks, kBricks, kBricks};
   int hi[3] = {-1, -1, -1};
+  constexpr size_t blocks = static_cast<size_t>(kBlocks) * kBlocks * kBlocks;
+  std::vector<int> blockLo(blocks * 3, kBricks);
+  std::vector<int> blockHi(blocks * 3, -1);
   for (int bk = 0; bk < kBricks; ++bk)
     for (int bj = 0; bj < kBricks; ++bj)
       for (int bi = 0; bi < kBricks; ++bi) {
@@ -95,20 +109,27 @@ void VolumeOccupancy::Update() {
         const long last = static_cast<long>(std::ceil(vHi * scale - 0.5)) + 2;
         if (!opaqueIn(first, last)) continue;
         const int at[3] = {bi, bj, bk};
+        const size_t block = (static_cast<size_t>(bk / kBlock) * kBlocks + bj / kBlock) * kBlocks + bi / kBlock;
         for (int a = 0; a < 3; ++a) {
           lo[a] = std::min(lo[a], at[a]);
           hi[a] = std::max(hi[a], at[a]);
+          blockLo[block * 3 + a] = std::min(blockLo[block * 3 + a], at[a]);
+          blockHi[block * 3 + a] = std::max(blockHi[block * 3 + a], at[a]);
         }
       }
+  m_boxes.clear();
+  for (size_t block = 0; block < blocks; ++block) {
+    if (blockHi[block * 3] < 0) continue;
+    Box box;
+    for (int a = 0; a < 3; ++a) BrickBounds(blockLo[block * 3 + a], blockHi[block * 3 + a], box.lo[a], box.hi[a]);
+    m_boxes.push_back(box);
+  }
   for (int a = 0; a < 3; ++a) {
     if (hi[a] < 0) {
       m_lo[a] = 1.0f;
       m_hi[a] = 0.0f;
       continue;
     }
-    // Brick n holds the fragments with 8n <= 256 t - 0.5 < 8n + 8; the outer
-    // bricks also those over the border. One texel more on each side.
-    m_lo[a] = lo[a] == 0 ? -1e30f : (static_cast<float>(lo[a] * kBrick) - 0.5f) / kEdge;
-    m_hi[a] = hi[a] == kBricks - 1 ? 1e30f : (static_cast<float>(hi[a] * kBrick + kBrick) + 1.5f) / kEdge;
+    BrickBounds(lo[a], hi[a], m_lo[a], m_hi[a]);
   }
 }

@@ -27,6 +27,16 @@ public:
   const float* Lo() const { return m_lo; }
   const float* Hi() const { return m_hi; }
 
+  // A box in texture space (the bounds as Lo() and Hi() have them).
+  struct Box {
+    float lo[3];
+    float hi[3];
+  };
+  // Boxes whose union holds every fragment that can be non-transparent:
+  // one per block of bricks holding any non-empty brick. Only meaningful
+  // while Lo() and Hi() bound anything.
+  const std::vector<Box>& Boxes() const { return m_boxes; }
+
 private:
   void Update();
 
@@ -35,6 +45,7 @@ private:
   std::vector<int> m_opaqueBefore;  // table entries of non-zero opacity before each entry
   float m_lo[3] = {-1e30f, -1e30f, -1e30f};
   float m_hi[3] = {1e30f, 1e30f, 1e30f};
+  std::vector<Box> m_boxes;
 };
 
 // The occupancy of VOLUME_MANDIBLE or VOLUME_FIBULA.

@@ -333,7 +333,9 @@ void VolumeSlicer::BeginSkipping() {
 
 void VolumeSlicer::EndSkipping() { glDisable(GL_SCISSOR_TEST); }
 
-bool VolumeSlicer::AddToRect(const ClipPoint* poly, int n, double* rect) const {
+bool VolumeSlicer::AddToWindow(const ClipPoint* poly, int n, double* rect) {
+  if (n <= 0) return true;
+  if (m_windowStart.empty()) m_windowStart.push_back(0);
   for (int i = 0; i < n; ++i) {
     const double v[4] = {poly[i].pos[0], poly[i].pos[1], poly[i].pos[2], 1.0};
     double c[4];
@@ -346,8 +348,143 @@ bool VolumeSlicer::AddToRect(const ClipPoint* poly, int n, double* rect) const {
     rect[1] = std::min(rect[1], wy);
     rect[2] = std::max(rect[2], wx);
     rect[3] = std::max(rect[3], wy);
+    m_window.push_back(wx);
+    m_window.push_back(wy);
   }
+  m_windowStart.push_back(static_cast<int>(m_window.size() / 2));
   return true;
+}
+
+namespace {
+
+// Rows per band of the scissor rectangles, and the most bands a plane is
+// cut into (a plane reaching further out is kept to one rectangle).
+constexpr int kBandRows = 16;
+constexpr int kMaxBands = 256;
+// Pixels a rectangle may cover beyond its bands' own before two bands are
+// drawn apart: each drawing costs the vertices and the set-up again.
+constexpr double kMergeSlack = 1000.0;
+
+// Two pixels around the window points cover the rounding of the corners.
+int LowEdge(double v) { return static_cast<int>(std::floor(std::max(v, -1e6))) - 2; }
+int HighEdge(double v) { return static_cast<int>(std::ceil(std::min(v, 1e6))) + 2; }
+
+} // namespace
+
+void VolumeSlicer::DrawInBands(int first, int count, int ix0, int iy0, int ix1, int iy1) {
+  const int bands = (iy1 - iy0 + kBandRows - 1) / kBandRows;
+  if (bands > kMaxBands) {
+    glScissor(ix0, iy0, ix1 - ix0, iy1 - iy0);
+    DrawVertexRange(first, count);
+    return;
+  }
+  // Each polygon gives each band it reaches its x extent over the band's
+  // rows and two more on either side, where a pixel centre of the band may
+  // lie after rounding.
+  m_spans.clear();
+  for (size_t p = 0; p + 1 < m_windowStart.size(); ++p) {
+    const double* w = m_window.data() + 2 * static_cast<size_t>(m_windowStart[p]);
+    const int n = m_windowStart[p + 1] - m_windowStart[p];
+    double yLo = w[1];
+    double yHi = w[1];
+    for (int i = 1; i < n; ++i) {
+      yLo = std::min(yLo, w[2 * i + 1]);
+      yHi = std::max(yHi, w[2 * i + 1]);
+    }
+    const int b0 = std::clamp(static_cast<int>(std::floor((yLo - 2.0 - iy0) / kBandRows)), 0, bands - 1);
+    const int b1 = std::clamp(static_cast<int>(std::floor((yHi + 2.0 - iy0) / kBandRows)), 0, bands - 1);
+    for (int b = b0; b <= b1; ++b) {
+      const double ya = iy0 + b * kBandRows - 2.0;
+      const double yb = iy0 + (b + 1) * kBandRows + 2.0;
+      double lo = 1e300;
+      double hi = -1e300;
+      for (int i = 0; i < n; ++i) {
+        const double xi = w[2 * i];
+        const double yi = w[2 * i + 1];
+        if (yi >= ya && yi <= yb) {
+          lo = std::min(lo, xi);
+          hi = std::max(hi, xi);
+        }
+        const int k = (i + 1) % n;
+        const double xk = w[2 * k];
+        const double yk = w[2 * k + 1];
+        for (const double yc : {ya, yb}) {
+          if ((yi < yc) == (yk < yc)) continue;
+          const double x = xi + (xk - xi) * ((yc - yi) / (yk - yi));
+          lo = std::min(lo, x);
+          hi = std::max(hi, x);
+        }
+      }
+      if (lo <= hi) m_spans.push_back({b, LowEdge(lo), HighEdge(hi)});
+    }
+  }
+  // The spans of a band sorted and joined where they overlap or the gap
+  // between them is cheaper to shade than a drawing of its own: the
+  // intervals of each band are disjoint.
+  std::sort(m_spans.begin(), m_spans.end(),
+            [](const Span& l, const Span& r) { return l.band != r.band ? l.band < r.band : l.x0 < r.x0; });
+  const int gap = static_cast<int>(kMergeSlack / kBandRows);
+  m_intervals.clear();
+  m_bandFirst.assign(static_cast<size_t>(bands) + 1, 0);
+  size_t s = 0;
+  for (int b = 0; b < bands; ++b) {
+    m_bandFirst[static_cast<size_t>(b)] = static_cast<int>(m_intervals.size());
+    const size_t bandFirst = m_intervals.size();
+    for (; s < m_spans.size() && m_spans[s].band == b; ++s) {
+      if (m_intervals.size() > bandFirst && m_spans[s].x0 <= m_intervals.back().x1 + gap)
+        m_intervals.back().x1 = std::max(m_intervals.back().x1, m_spans[s].x1);
+      else
+        m_intervals.push_back({b, m_spans[s].x0, m_spans[s].x1});
+    }
+  }
+  m_bandFirst[static_cast<size_t>(bands)] = static_cast<int>(m_intervals.size());
+
+  // Neighbouring bands with as many intervals of similar extent are drawn
+  // through one rectangle per interval, as long as those stay disjoint.
+  int groupY0 = 0;
+  int groupY1 = 0;
+  double groupArea = 0.0;
+  m_group.clear();
+  auto flush = [&] {
+    for (const Span& g : m_group) {
+      glScissor(g.x0, groupY0, g.x1 - g.x0, groupY1 - groupY0);
+      DrawVertexRange(first, count);
+    }
+    m_group.clear();
+  };
+  for (int b = 0; b < bands; ++b) {
+    const Span* band = m_intervals.data() + m_bandFirst[static_cast<size_t>(b)];
+    const size_t n = static_cast<size_t>(m_bandFirst[static_cast<size_t>(b) + 1] - m_bandFirst[static_cast<size_t>(b)]);
+    const int y0 = iy0 + b * kBandRows;
+    const int y1 = std::min(y0 + kBandRows, iy1);
+    double area = 0.0;
+    for (size_t i = 0; i < n; ++i) area += static_cast<double>(band[i].x1 - band[i].x0) * (y1 - y0);
+    if (n > 0 && n == m_group.size() && groupY1 == y0) {
+      double merged = 0.0;
+      bool disjoint = true;
+      for (size_t i = 0; i < n; ++i) {
+        const int x0 = std::min(m_group[i].x0, band[i].x0);
+        const int x1 = std::max(m_group[i].x1, band[i].x1);
+        if (i + 1 < n && x1 > std::min(m_group[i + 1].x0, band[i + 1].x0)) disjoint = false;
+        merged += static_cast<double>(x1 - x0) * (y1 - groupY0);
+      }
+      if (disjoint && merged - groupArea - area <= kMergeSlack) {
+        for (size_t i = 0; i < n; ++i) {
+          m_group[i].x0 = std::min(m_group[i].x0, band[i].x0);
+          m_group[i].x1 = std::max(m_group[i].x1, band[i].x1);
+        }
+        groupY1 = y1;
+        groupArea = merged;
+        continue;
+      }
+    }
+    flush();
+    m_group.assign(band, band + n);
+    groupY0 = y0;
+    groupY1 = y1;
+    groupArea = area;
+  }
+  flush();
 }
 
 void VolumeSlicer::DrawPlane(int j, int state) {
@@ -358,6 +495,12 @@ void VolumeSlicer::DrawPlane(int j, int state) {
       OccupancyOf(GetUniform1i("gray") == UNIT_FIBULA_GRAY ? VOLUME_FIBULA : VOLUME_MANDIBLE);
   const float* lo = occupancy.Lo();
   const float* hi = occupancy.Hi();
+  // Without the bricks known the whole box stands for them.
+  VolumeOccupancy::Box whole_box;
+  std::copy(lo, lo + 3, whole_box.lo);
+  std::copy(hi, hi + 3, whole_box.hi);
+  const VolumeOccupancy::Box* boxes = occupancy.Boxes().empty() ? &whole_box : occupancy.Boxes().data();
+  const size_t boxCount = occupancy.Boxes().empty() ? 1 : occupancy.Boxes().size();
   // The lower-border band is drawn in empty space too: the slab around its
   // plane is kept as well, widened for the rounding of the positions.
   const bool band = MainRow(state) && GetUniform1i("is_ajust_man_surf") != 0;
@@ -365,11 +508,24 @@ void VolumeSlicer::DrawPlane(int j, int state) {
   const float bandAt = bandNorm.Dot(GetUniform3f("man_plane_pt"));
   const float bandHalf = 2.0f / 1024.0f;
   const float none[3] = {0.0f, 0.0f, 0.0f};
+  // Keeps the part of poly (n points) inside box lo .. hi; the new count.
+  auto clipToBox = [&none](ClipPoint* poly, int n, const float* boxLo, const float* boxHi) {
+    for (int a = 0; a < 3 && n > 0; ++a) {
+      float axis[3] = {0.0f, 0.0f, 0.0f};
+      axis[a] = 1.0f;
+      if (boxLo[a] > -1e29f) n = ClipAgainst(poly, n, none, axis, -boxLo[a]);
+      axis[a] = -1.0f;
+      if (n > 0 && boxHi[a] < 1e29f) n = ClipAgainst(poly, n, none, axis, boxHi[a]);
+    }
+    return n;
+  };
 
   // The shader takes the band around eye-space positions: with a
   // modelview other than the identity the rows are drawn whole.
   bool whole = !g_skipEmptySpace || (band && (!m_modelviewIdentity || !std::isfinite(bandAt)));
   double rect[4] = {1e300, 1e300, -1e300, -1e300}; // x0, y0, x1, y1
+  m_window.clear();
+  m_windowStart.clear();
   const SliceList& list = m_pSliceLists[static_cast<size_t>(j)];
   for (int q = 0; q < list.m_nPolygons && !whole; ++q) {
     ClipPoint poly[12];
@@ -381,31 +537,43 @@ void VolumeSlicer::DrawPlane(int j, int state) {
       const float down[3] = {-bandNorm.x, -bandNorm.y, -bandNorm.z};
       int m = ClipAgainst(slab, n, up, none, bandHalf - bandAt);
       if (m > 0) m = ClipAgainst(slab, m, down, none, bandHalf + bandAt);
-      if (!AddToRect(slab, m, rect)) whole = true;
+      if (!AddToWindow(slab, m, rect)) whole = true;
     }
-    for (int a = 0; a < 3 && n > 0; ++a) {
-      float axis[3] = {0.0f, 0.0f, 0.0f};
-      axis[a] = 1.0f;
-      if (lo[a] > -1e29f) n = ClipAgainst(poly, n, none, axis, -lo[a]);
-      axis[a] = -1.0f;
-      if (n > 0 && hi[a] < 1e29f) n = ClipAgainst(poly, n, none, axis, hi[a]);
+    n = clipToBox(poly, n, lo, hi);
+    if (n <= 0) continue;
+    float texLo[3] = {poly[0].tex[0], poly[0].tex[1], poly[0].tex[2]};
+    float texHi[3] = {poly[0].tex[0], poly[0].tex[1], poly[0].tex[2]};
+    for (int i = 1; i < n; ++i)
+      for (int a = 0; a < 3; ++a) {
+        texLo[a] = std::min(texLo[a], poly[i].tex[a]);
+        texHi[a] = std::max(texHi[a], poly[i].tex[a]);
+      }
+    for (size_t b = 0; b < boxCount && !whole; ++b) {
+      const VolumeOccupancy::Box& box = boxes[b];
+      if (box.hi[0] < texLo[0] || box.lo[0] > texHi[0] || box.hi[1] < texLo[1] || box.lo[1] > texHi[1] ||
+          box.hi[2] < texLo[2] || box.lo[2] > texHi[2])
+        continue;
+      // Sides the polygon lies wholly within would give it back unchanged.
+      float clipLo[3];
+      float clipHi[3];
+      for (int a = 0; a < 3; ++a) {
+        clipLo[a] = box.lo[a] > texLo[a] ? box.lo[a] : -1e30f;
+        clipHi[a] = box.hi[a] < texHi[a] ? box.hi[a] : 1e30f;
+      }
+      ClipPoint part[12];
+      std::copy(poly, poly + n, part);
+      const int m = clipToBox(part, n, clipLo, clipHi);
+      if (!AddToWindow(part, m, rect)) whole = true;
     }
-    if (!AddToRect(poly, n, rect)) whole = true;
   }
   if (whole) {
     glScissor(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
-  } else {
-    m_skipped = true;
-    if (rect[2] < rect[0]) return;
-    // Two pixels around the rectangle cover the rounding of the corners.
-    const double limit = 1e6;
-    const int ix0 = static_cast<int>(std::floor(std::max(rect[0], -limit))) - 2;
-    const int iy0 = static_cast<int>(std::floor(std::max(rect[1], -limit))) - 2;
-    const int ix1 = static_cast<int>(std::ceil(std::min(rect[2], limit))) + 2;
-    const int iy1 = static_cast<int>(std::ceil(std::min(rect[3], limit))) + 2;
-    glScissor(ix0, iy0, ix1 - ix0, iy1 - iy0);
+    DrawVertexRange(first, count);
+    return;
   }
-  DrawVertexRange(first, count);
+  m_skipped = true;
+  if (rect[2] < rect[0]) return;
+  DrawInBands(first, count, LowEdge(rect[0]), LowEdge(rect[1]), HighEdge(rect[2]), HighEdge(rect[3]));
 }
 
 void VolumeSlicer::Draw() {

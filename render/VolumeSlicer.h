@@ -94,11 +94,16 @@ private:
   // State and samplers of plane j's row in an interleaved drawing of K
   // models; the row's state.
   static int BeginRow(int j, int K);
-  // Draws plane j kept to the window rectangle where it can show anything.
+  // Draws plane j kept to the window rectangles where it can show anything.
   void DrawPlane(int j, int state);
-  // Widens rect (x0, y0, x1, y1) to the window points of poly; false when
-  // a point lies behind the eye.
-  bool AddToRect(const ClipPoint* poly, int n, double* rect) const;
+  // Keeps the window points of poly as one more polygon of the plane and
+  // widens rect (x0, y0, x1, y1) to them; false when a point lies behind
+  // the eye.
+  bool AddToWindow(const ClipPoint* poly, int n, double* rect);
+  // Draws plane j (first, count: its vertices) through scissor rectangles
+  // that cover the kept polygons band of rows by band, within the
+  // rectangle (ix0, iy0) .. (ix1, iy1) around all of them.
+  void DrawInBands(int first, int count, int ix0, int iy0, int ix1, int iy1);
   void BeginSkipping();
   void EndSkipping();
 
@@ -106,9 +111,21 @@ private:
   std::vector<float> m_depthKeys;      // per vertex of the model being sliced
   std::vector<float> m_vertices;       // texture (3) and position (3) per vertex
   std::vector<int> m_planeStart;       // m_nSlices + 1 entries
-  int m_drawnK = 0;                    // K of the last drawing; 0 after Draw
-  bool m_skipped = false;              // whether it left out empty parts
-  double m_mvp[16] = {};               // projection x modelview while drawing
+  std::vector<double> m_window;        // x, y of the kept polygons' window points
+  std::vector<int> m_windowStart;      // first point of each kept polygon, and the end
+  // Window columns x0 .. x1 - 1 in band of rows `band`.
+  struct Span {
+    int band;
+    int x0;
+    int x1;
+  };
+  std::vector<Span> m_spans;     // per kept polygon and band
+  std::vector<Span> m_intervals; // disjoint, band by band
+  std::vector<int> m_bandFirst;  // first interval of each band, and the end
+  std::vector<Span> m_group;     // the rectangles of the bands being joined
+  int m_drawnK = 0;              // K of the last drawing; 0 after Draw
+  bool m_skipped = false;        // whether it left out empty parts
+  double m_mvp[16] = {};         // projection x modelview while drawing
   int m_viewport[4] = {};
   bool m_modelviewIdentity = true;
 };
