@@ -73,8 +73,9 @@ void Upload3D(int unit, GLenum internalFormat, size_t texelBytes, int nx, int ny
   glp::glTexImage3DEXT(GL_TEXTURE_3D, 0, internalFormat, nx, ny, nz, 0, format, type, data);
 }
 
-// Whether any of the n values is not zero.
-template <class T> bool AnyNonZero(const T* data, size_t n) {
+// Whether pred holds for any of the n values, on all cores; the chunks stop
+// looking once a value is found.
+template <class T, class Pred> bool AnyInParallel(const T* data, size_t n, Pred pred) {
   std::atomic<bool> found{false};
   ParallelFor(
       0, static_cast<int64_t>(n),
@@ -82,9 +83,9 @@ template <class T> bool AnyNonZero(const T* data, size_t n) {
         constexpr int64_t kStep = int64_t{1} << 16;
         for (int64_t at = lo; at < hi && !found.load(std::memory_order_relaxed); at += kStep) {
           const int64_t end = std::min(hi, at + kStep);
-          T any = 0;
-          for (int64_t i = at; i < end; ++i) any |= data[i];
-          if (any != 0) found = true;
+          bool any = false;
+          for (int64_t i = at; i < end; ++i) any |= pred(data[i]);
+          if (any) found = true;
         }
       },
       int64_t{1} << 20);
@@ -97,7 +98,7 @@ template <class T> bool AnyNonZero(const T* data, size_t n) {
 template <class T>
 void UploadZeroOrWhole(int unit, GLenum internalFormat, GLenum type, int nx, int ny, int nz, const T* data) {
   const size_t n = static_cast<size_t>(nx) * static_cast<size_t>(ny) * static_cast<size_t>(nz);
-  if (!AnyNonZero(data, n)) {
+  if (!AnyInParallel(data, n, [](T v) { return v != 0; })) {
     const T zero = 0;
     Upload3D(unit, internalFormat, sizeof(T), 1, 1, 1, GL_LUMINANCE, type, &zero);
   } else {
@@ -122,12 +123,7 @@ int WrapThreshold(int low) {
 // zero texel instead.
 void UploadBelowTable(int slot, const uint16_t* texels, int low) {
   const int threshold = WrapThreshold(low);
-  std::atomic<bool> found{false};
-  ParallelFor(0, static_cast<int64_t>(kVoxels), [&](int64_t lo, int64_t hi) {
-    for (int64_t i = lo; i < hi && !found.load(std::memory_order_relaxed); ++i)
-      if (texels[i] >= threshold) found = true;
-  });
-  const bool any = found;
+  const bool any = AnyInParallel(texels, kVoxels, [threshold](uint16_t t) { return t >= threshold; });
   SetVolumeHasBelowTable(slot, any);
   const int unit = slot == VOLUME_MANDIBLE ? UNIT_MANDIBLE_BELOW_LUT : UNIT_FIBULA_BELOW_LUT;
   if (!any) {
