@@ -403,7 +403,7 @@ bool CRZBasicFrameworkDoc::GenerateFibulaGuide(std::string* failure) {
   m_guideMesh.SmoothWorkingPositions(SURFACE_SMOOTHING_PASSES);
 
   const int base = m_guideMesh.m_nVertex;
-  m_guideMesh.m_vertices.insert(m_guideMesh.m_vertices.end(), slots.m_vertices.begin(), slots.m_vertices.end());
+  m_guideMesh.m_vertices.Append(slots.m_vertices.begin(), slots.m_vertices.end());
   for (MeshTriangle tri : slots.m_triangles) {
     for (int& index : tri.m_v) index += base;
     m_guideMesh.m_triangles.push_back(tri);

@@ -38,8 +38,8 @@ void Run(benchmark::State& state, SurfaceMesh& mesh, bool fresh) {
   for (auto _ : state) {
     if (fresh) {
       state.PauseTiming();
-      std::vector<MeshVertex>().swap(mesh.m_vertices);
-      std::vector<MeshTriangle>().swap(mesh.m_triangles);
+      GrowableArray<MeshVertex>().swap(mesh.m_vertices);
+      GrowableArray<MeshTriangle>().swap(mesh.m_triangles);
       state.ResumeTiming();
     }
     const double cpu0 = ProcessCpuSeconds();

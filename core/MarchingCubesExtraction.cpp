@@ -131,6 +131,10 @@ struct Chunk {
   std::vector<Vector3f> positions; // per weld number
   int32_t replayed = 0;
   int64_t keptTriangles = 0;
+  // Table triangles and distinct edge points of the processed slab: bounds
+  // of its kept triangles and of the vertices it creates.
+  size_t tableTriangles = 0;
+  size_t edgePoints = 0;
 
   // Empties the slab for layers [l0, l1), keeping the lists' capacity.
   void Reset(int64_t l0, int64_t l1) {
@@ -146,6 +150,8 @@ struct Chunk {
     positions.clear();
     replayed = 0;
     keptTriangles = 0;
+    tableTriangles = 0;
+    edgePoints = 0;
   }
 };
 
@@ -293,6 +299,15 @@ WorkPool& Pool() {
   return pool;
 }
 
+// Where the writes of the slabs go: storage whose first `constructed`
+// elements hold an earlier surface (they are overwritten) and whose other
+// elements up to `capacity` are constructed in place.
+template <class T> struct ListRoom {
+  T* data = nullptr;
+  size_t constructed = 0;
+  size_t capacity = 0;
+};
+
 class Extractor {
 public:
   explicit Extractor(const MarchingCubesInput& in)
@@ -324,7 +339,7 @@ public:
     }
   }
 
-  void Run(std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>& triangles);
+  void Run(GrowableArray<MeshVertex>& vertices, GrowableArray<MeshTriangle>& triangles);
 
 private:
   float Value(int64_t gi, int64_t gj, int64_t gk) const {
@@ -337,9 +352,8 @@ private:
   void ProcessChunk(Chunk& c, WorkerScratch& w) const;
   void WeldChunk(size_t k, WorkerScratch& w);
   int32_t VertexIndex(size_t chunk, int32_t weldNumber, const int64_t* firstVertex) const;
-  void WriteChunk(size_t k, std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>& triangles,
+  void WriteChunk(size_t k, const ListRoom<MeshVertex>& vertices, const ListRoom<MeshTriangle>& triangles,
                   const int64_t* firstVertex, int64_t firstTriangle) const;
-  int64_t CountChunk(const Chunk& c, WorkerScratch& w) const;
 
   const MarchingCubesInput& m_in;
   Axis m_x, m_y, m_z;
@@ -512,6 +526,8 @@ void Extractor::ProcessChunk(Chunk& c, WorkerScratch& w) const {
     std::swap(bottom, upper);
   }
   c.layerStart.push_back(c.queries.size());
+  c.tableTriangles = c.refs.size() / 3;
+  c.edgePoints = c.queries.size();
   c.topCells = active;
   c.topQueries.resize(active.size());
   for (size_t a = 0; a < active.size(); ++a)
@@ -586,87 +602,91 @@ int32_t Extractor::VertexIndex(size_t chunk, int32_t weldNumber, const int64_t* 
   }
 }
 
-// Writes the slab's vertices and triangles whole, so that the lists need not
+// Writes the slab's vertices and triangles whole, so that storage need not
 // be cleared first.
 // firstVertex holds the first vertex index of this slab and those below it.
-void Extractor::WriteChunk(size_t k, std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>& triangles,
+void Extractor::WriteChunk(size_t k, const ListRoom<MeshVertex>& vertices, const ListRoom<MeshTriangle>& triangles,
                            const int64_t* firstVertex, int64_t firstTriangle) const {
   const Chunk& c = m_chunks[k];
-  MeshVertex* vout = vertices.data() + firstVertex[k];
-  for (size_t v = static_cast<size_t>(c.replayed); v < c.positions.size(); ++v, ++vout) {
-    // Member by member: assigning a new vertex would build and destroy a
-    // temporary list per vertex.
-    if (vout->m_neighbours.capacity() != 0) std::vector<int>().swap(vout->m_neighbours);
-    vout->m_bFlags[0] = vout->m_bFlags[1] = vout->m_bFlags[2] = false;
-    vout->m_orgPos = Vector3f();
-    vout->m_pos = c.positions[v];
-    vout->m_normal = Vector3f();
-    vout->m_area = 0.0f;
+  size_t at = static_cast<size_t>(firstVertex[k]);
+  for (size_t v = static_cast<size_t>(c.replayed); v < c.positions.size(); ++v, ++at) {
+    MeshVertex* out = vertices.data + at;
+    if (at >= vertices.constructed) {
+      ::new (static_cast<void*>(out)) MeshVertex();
+    } else {
+      // Member by member: assigning a new vertex would build and destroy a
+      // temporary list per vertex.
+      if (out->m_neighbours.capacity() != 0) std::vector<int>().swap(out->m_neighbours);
+      out->m_bFlags[0] = out->m_bFlags[1] = out->m_bFlags[2] = false;
+      out->m_orgPos = Vector3f();
+      out->m_normal = Vector3f();
+      out->m_area = 0.0f;
+    }
+    out->m_pos = c.positions[v];
   }
-  const MeshTriangle blank;
-  MeshTriangle* tout = triangles.data() + firstTriangle;
+  // A triangle owns nothing, so a new one may take the place of an old one.
+  MeshTriangle* tout = triangles.data + firstTriangle;
   const int32_t first = static_cast<int32_t>(firstVertex[k]);
   for (size_t t = 0; t < c.refs.size(); t += 3, ++tout) {
-    *tout = blank;
+    MeshTriangle* tri = ::new (static_cast<void*>(tout)) MeshTriangle();
     for (size_t j = 0; j < 3; ++j) {
       const int32_t n = c.refs[t + j];
-      tout->m_v[j] = n >= c.replayed ? first + (n - c.replayed) : VertexIndex(k, n, firstVertex);
+      tri->m_v[j] = n >= c.replayed ? first + (n - c.replayed) : VertexIndex(k, n, firstVertex);
     }
   }
 }
 
-// Table triangles of a slab's cells, for sizing lists before the slab is
-// processed.
-int64_t Extractor::CountChunk(const Chunk& c, WorkerScratch& w) const {
-  static const std::array<uint8_t, 256> perCube = [] {
-    std::array<uint8_t, 256> n{};
-    for (int cube = 0; cube < 256; ++cube) {
-      int e = 0;
-      while (MC_TRI_TABLE[cube][e] != -1) ++e;
-      n[static_cast<size_t>(cube)] = static_cast<uint8_t>(e / 3);
-    }
-    return n;
-  }();
-  const int64_t cx = m_x.cells, cy = m_y.cells;
-  int64_t count = 0;
-  FillPlane(c.layer0, w.bottom);
-  for (int64_t layer = c.layer0; layer < c.layer1; ++layer) {
-    FillPlane(layer + 1, w.upper);
-    for (int64_t cj = 0; cj < cy; ++cj) {
-      const uint8_t* fb = &w.bottom.face[static_cast<size_t>(cj * cx)];
-      const uint8_t* ft = &w.upper.face[static_cast<size_t>(cj * cx)];
-      for (int64_t ci0 = 0; ci0 < cx; ci0 += 8) {
-        const uint64_t cubes = CubeIndices(fb + ci0, ft + ci0);
-        for (uint64_t cut = CutCells(cubes, cx - ci0); cut != 0; cut &= cut - 1)
-          count += perCube[(cubes >> (std::countr_zero(cut) & ~7)) & 0xFF];
-      }
-    }
-    std::swap(w.bottom, w.upper);
+// Storage for at least `bound` elements: a list too small is emptied and its
+// storage released first (one surface in memory at a time), then replaced by
+// storage for `bound` elements, advised for huge pages before anything
+// touches it. Returns where the writes go.
+template <class T> ListRoom<T> RoomFor(GrowableArray<T>& list, size_t bound) {
+  if (list.capacity() < bound) {
+    GrowableArray<T>().swap(list);
+    list.ReserveForConstruction(bound);
+    AdviseHugePages(list.data(), bound * sizeof(T));
   }
-  return count;
+  return ListRoom<T>{list.data(), list.size(), list.capacity()};
 }
 
-// Makes room for n elements that the caller overwrites whole. Storage too
-// small is released first (one list in memory at a time) and replaced by
-// storage for `room` elements (at least n), advised for huge pages before it
-// is filled; the room above n lets a slightly larger surface later grow the
-// list without building it all again.
-template <class T> void ReserveForOverwrite(std::vector<T>& v, size_t n, size_t room) {
-  if (v.capacity() >= n) return;
-  room = std::max(n, room);
-  std::vector<T>().swap(v);
-  v.reserve(room);
-  AdviseHugePages(v.data(), room * sizeof(T));
+// The lists take the extracted counts: elements of the earlier surface
+// beyond them are destroyed, elements constructed in place adopted.
+template <class T> void SetExtractedCount(GrowableArray<T>& list, size_t count) {
+  if (count > list.size())
+    list.AdoptConstructed(count);
+  else
+    list.resize(count);
 }
 
-template <class T> void SizeForOverwrite(std::vector<T>& v, size_t n, size_t room) {
-  ReserveForOverwrite(v, n, room);
-  v.resize(n);
-}
+// The order in which the jobs of an extraction over `slabs` slabs are handed
+// out: every slab's processing, then the welds, each slab's write following
+// its weld by `lag` welds. By then that weld has
+// most likely finished, so the writes run while later slabs are welded
+// instead of all at the end, where they would take the page faults of fresh
+// storage one after another.
+class JobOrder {
+public:
+  enum Step { Process, Weld, Write };
 
-size_t WithRoom(size_t n) { return n + n / 16; }
+  JobOrder(int64_t slabs, int64_t workers) : m_slabs(slabs), m_lag(std::min(slabs, workers)) {}
 
-void Extractor::Run(std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>& triangles) {
+  int64_t Count() const { return 3 * m_slabs; }
+
+  std::pair<Step, size_t> At(int64_t j) const {
+    if (j < m_slabs) return {Process, static_cast<size_t>(j)};
+    const int64_t t = j - m_slabs;
+    if (t < m_lag) return {Weld, static_cast<size_t>(t)};
+    const int64_t u = t - m_lag, paired = 2 * (m_slabs - m_lag);
+    if (u < paired) return {u % 2 == 0 ? Weld : Write, static_cast<size_t>(u % 2 == 0 ? m_lag + u / 2 : u / 2)};
+    return {Write, static_cast<size_t>(m_slabs - m_lag + (u - paired))};
+  }
+
+private:
+  int64_t m_slabs;
+  int64_t m_lag;
+};
+
+void Extractor::Run(GrowableArray<MeshVertex>& vertices, GrowableArray<MeshTriangle>& triangles) {
   const int64_t layers = m_z.cells;
   const int threads = std::max(1, ParallelThreadCount());
   const int64_t chunkCount = std::min<int64_t>(layers, static_cast<int64_t>(threads) * 3);
@@ -704,47 +724,18 @@ void Extractor::Run(std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>
     if (error) std::rethrow_exception(error);
   };
 
-  // Lists without storage (released, or never filled) are built while the
-  // cells are processed, sized from a count of the table triangles: building
-  // them is serial work that costs as much as the extraction. A closed
-  // surface has about half as many vertices as triangles; the lists are
-  // trimmed or grown to the exact sizes afterwards. On one thread the count
-  // would only add work.
-  size_t sizedTriangles = 0;
-  if (triangles.capacity() == 0 && threads > 1) {
-    forEachJob(chunkCount, [&](int64_t k, WorkerScratch& w) {
-      Chunk& c = m_chunks[static_cast<size_t>(k)];
-      c.keptTriangles = CountChunk(c, w);
-    });
-    for (const Chunk& c : m_chunks) sizedTriangles += static_cast<size_t>(c.keptTriangles);
-  }
-
-  // Each list is built by one job (one thread); the page faults of its
-  // storage, which cost more than the building, are taken ahead of it by
-  // jobs of their own on the other threads.
-  const size_t sizedVertices = vertices.capacity() < sizedTriangles / 2 ? sizedTriangles / 2 : 0;
-  std::vector<std::pair<char*, size_t>> populate;
-  if (sizedTriangles > 0) {
-    ReserveForOverwrite(triangles, sizedTriangles, sizedTriangles);
-    ReserveForOverwrite(vertices, sizedVertices, WithRoom(sizedVertices));
-    constexpr size_t kPiece = size_t{8} << 20;
-    auto pieces = [&](void* data, size_t bytes) {
-      for (size_t at = 0; at < bytes; at += kPiece)
-        populate.emplace_back(static_cast<char*>(data) + at, std::min(kPiece, bytes - at));
-    };
-    pieces(triangles.data(), sizedTriangles * sizeof(MeshTriangle));
-    pieces(vertices.data(), sizedVertices * sizeof(MeshVertex));
-  }
-  const int64_t sizing = sizedTriangles > 0 ? 2 + static_cast<int64_t>(populate.size()) : 0;
-
   // Each slab is processed, then welded once it and the slab below it have
   // been processed, then written into the lists once every slab below it has
-  // been welded (its place in the lists is then known) if the lists, as they
-  // stand, reach that far; the others are written after their sizes are set.
+  // been welded (its place in the lists is then known). The lists are given
+  // their storage once every slab is processed: the table triangles and the
+  // distinct edge points of the slabs bound the kept triangles and the
+  // vertices. Fresh storage is faulted in by the writes, on all threads.
   const size_t n = static_cast<size_t>(chunkCount);
   std::vector<std::atomic<int>> processed(n), welded(n);
-  std::atomic<int> building{sizing > 0 ? 2 : 0};
-  std::vector<uint8_t> written(n, 0);
+  std::atomic<int64_t> processedCount{0};
+  std::atomic<int> sized{0};
+  ListRoom<MeshVertex> vertexRoom;
+  ListRoom<MeshTriangle> triangleRoom;
   // Marks a step done on every path, after any failure has been recorded, so
   // that no later job waits in vain or works on a slab left half done.
   struct MarkDone {
@@ -762,82 +753,70 @@ void Extractor::Run(std::vector<MeshVertex>& vertices, std::vector<MeshTriangle>
       throw;
     }
   };
-  forEachJob(sizing + 3 * chunkCount, [&](int64_t j, WorkerScratch& w) {
-    if (j < sizing) {
-      if (j >= 2) {
-        PopulatePages(populate[static_cast<size_t>(j - 2)].first, populate[static_cast<size_t>(j - 2)].second);
-        return;
-      }
-      struct Built {
-        std::atomic<int>& left;
-        ~Built() {
-          if (left.fetch_sub(1) == 1) left.notify_all();
+  const JobOrder order(chunkCount, workers);
+  forEachJob(order.Count(), [&](int64_t j, WorkerScratch& w) {
+    const auto [step, k] = order.At(j);
+    if (step == JobOrder::Process) {
+      std::exception_ptr failure;
+      {
+        MarkDone mark{processed[k]};
+        try {
+          recordFailure([&] { ProcessChunk(m_chunks[k], w); });
+        } catch (...) {
+          failure = std::current_exception();
         }
-      } built{building};
-      recordFailure([&] {
-        if (j == 0)
-          triangles.resize(sizedTriangles);
-        else
-          vertices.resize(std::max(vertices.size(), sizedVertices));
-      });
-      return;
-    }
-    j -= sizing;
-    const size_t k = static_cast<size_t>(j % chunkCount);
-    if (j < chunkCount) {
-      MarkDone mark{processed[k]};
-      recordFailure([&] { ProcessChunk(m_chunks[k], w); });
-    } else if (j < 2 * chunkCount) {
+      }
+      // The thread that finishes the last slab sizes the lists, so that no
+      // thread waits for it.
+      if (processedCount.fetch_add(1) + 1 == chunkCount) {
+        MarkDone mark{sized};
+        recordFailure([&] {
+          size_t tableTriangles = 0, edgePoints = 0;
+          for (const Chunk& c : m_chunks) {
+            tableTriangles += c.tableTriangles;
+            edgePoints += c.edgePoints;
+          }
+          triangleRoom = RoomFor(triangles, tableTriangles);
+          vertexRoom = RoomFor(vertices, edgePoints);
+        });
+      }
+      if (failure) std::rethrow_exception(failure);
+    } else if (step == JobOrder::Weld) {
       MarkDone mark{welded[k]};
       for (size_t d = k > 0 ? k - 1 : k; d <= k; ++d) processed[d].wait(0);
       recordFailure([&] { WeldChunk(k, w); });
     } else {
       for (size_t d = 0; d <= k; ++d) welded[d].wait(0);
-      for (int left; (left = building.load()) != 0;) building.wait(left);
-      if (failed) return;
-      std::vector<int64_t>& first = w.firstVertex;
-      first.resize(k + 1);
-      int64_t vertexEnd = 0, firstTriangle = 0;
-      for (size_t d = 0; d <= k; ++d) {
-        const Chunk& c = m_chunks[d];
-        first[d] = vertexEnd;
-        vertexEnd += static_cast<int64_t>(c.positions.size()) - c.replayed;
-        if (d < k) firstTriangle += c.keptTriangles;
-      }
-      if (vertexEnd > static_cast<int64_t>(vertices.size()) || vertexEnd >= std::numeric_limits<int32_t>::max() ||
-          firstTriangle + m_chunks[k].keptTriangles > static_cast<int64_t>(triangles.size()))
-        return;
-      recordFailure([&] { WriteChunk(k, vertices, triangles, first.data(), firstTriangle); });
-      written[k] = 1;
+      sized.wait(0);
+      recordFailure([&] {
+        std::vector<int64_t>& first = w.firstVertex;
+        first.resize(k + 1);
+        int64_t vertexEnd = 0, firstTriangle = 0;
+        for (size_t d = 0; d <= k; ++d) {
+          const Chunk& c = m_chunks[d];
+          first[d] = vertexEnd;
+          vertexEnd += static_cast<int64_t>(c.positions.size()) - c.replayed;
+          if (d < k) firstTriangle += c.keptTriangles;
+        }
+        if (vertexEnd >= std::numeric_limits<int32_t>::max())
+          throw std::length_error("marching cubes: too many vertices");
+        if (static_cast<size_t>(vertexEnd) > vertexRoom.capacity ||
+            static_cast<size_t>(firstTriangle + m_chunks[k].keptTriangles) > triangleRoom.capacity)
+          throw std::logic_error("marching cubes: a slab outgrows its bound");
+        WriteChunk(k, vertexRoom, triangleRoom, first.data(), firstTriangle);
+      });
     }
   });
 
-  std::vector<int64_t> firstVertex(n), firstTriangle(n);
   int64_t vertexCount = 0, triangleCount = 0;
-  for (size_t k = 0; k < n; ++k) {
-    const Chunk& c = m_chunks[k];
-    firstVertex[k] = vertexCount;
+  for (const Chunk& c : m_chunks) {
     vertexCount += static_cast<int64_t>(c.positions.size()) - c.replayed;
-    firstTriangle[k] = triangleCount;
     triangleCount += c.keptTriangles;
   }
-  if (vertexCount >= std::numeric_limits<int32_t>::max()) throw std::length_error("marching cubes: too many vertices");
   if (triangleCount >= std::numeric_limits<int32_t>::max())
     throw std::length_error("marching cubes: too many triangles");
-  // Written slabs lie inside the lists' old sizes and stay when the lists are
-  // trimmed or grown; new storage loses them.
-  if (triangles.capacity() < static_cast<size_t>(triangleCount) ||
-      vertices.capacity() < static_cast<size_t>(vertexCount))
-    std::fill(written.begin(), written.end(), uint8_t{0});
-  SizeForOverwrite(triangles, static_cast<size_t>(triangleCount), WithRoom(static_cast<size_t>(triangleCount)));
-  SizeForOverwrite(vertices, static_cast<size_t>(vertexCount), WithRoom(static_cast<size_t>(vertexCount)));
-  std::vector<size_t> unwritten;
-  for (size_t k = 0; k < n; ++k)
-    if (!written[k]) unwritten.push_back(k);
-  forEachJob(static_cast<int64_t>(unwritten.size()), [&](int64_t u, WorkerScratch&) {
-    const size_t k = unwritten[static_cast<size_t>(u)];
-    WriteChunk(k, vertices, triangles, firstVertex.data(), firstTriangle[k]);
-  });
+  SetExtractedCount(vertices, static_cast<size_t>(vertexCount));
+  SetExtractedCount(triangles, static_cast<size_t>(triangleCount));
 }
 
 } // namespace
@@ -857,12 +836,14 @@ bool MarchingCubesGridSupported(const MarchingCubesInput& in) {
   return true;
 }
 
-void ExtractMarchingCubes(const MarchingCubesInput& in, std::vector<MeshVertex>& vertices,
-                          std::vector<MeshTriangle>& triangles) {
+void ExtractMarchingCubes(const MarchingCubesInput& in, GrowableArray<MeshVertex>& vertices,
+                          GrowableArray<MeshTriangle>& triangles) {
   try {
     Extractor(in).Run(vertices, triangles);
   } catch (...) {
-    // The lists may hold parts of an earlier surface.
+    // The lists may hold parts of an earlier surface. Elements constructed in
+    // place beyond their sizes are dropped unadopted; a surface's vertices and
+    // triangles own nothing.
     vertices.clear();
     triangles.clear();
     throw;

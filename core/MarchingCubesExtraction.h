@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/GrowableArray.h"
 #include "core/MeshVertex.h"
 #include "core/Vector3f.h"
 
@@ -40,7 +41,10 @@ bool MarchingCubesGridSupported(const MarchingCubesInput& in);
 // Replaces vertices and triangles with the extracted surface. Vertices get
 // m_pos only; triangles m_v only (every other member as a new element has
 // it). The lists may hold anything: their elements are overwritten whole and
-// their storage kept when large enough. Parameters must be valid and the grid
-// supported. On an exception the lists are left empty.
-void ExtractMarchingCubes(const MarchingCubesInput& in, std::vector<MeshVertex>& vertices,
-                          std::vector<MeshTriangle>& triangles);
+// their storage kept when it can hold the table triangles and the edge points
+// of the surface (bounds of the two counts); smaller storage is replaced by
+// storage of exactly those bounds, whose pages beyond the counts are never
+// touched. Parameters must be valid and the grid supported. On an exception
+// the lists are left empty.
+void ExtractMarchingCubes(const MarchingCubesInput& in, GrowableArray<MeshVertex>& vertices,
+                          GrowableArray<MeshTriangle>& triangles);

@@ -18,6 +18,7 @@
 #include <map>
 #include <vector>
 
+#include "core/GrowableArray.h"
 #include "core/MeshVertex.h"
 #include "core/Vector3f.h"
 
@@ -92,8 +93,8 @@ public:
 
   int m_nVertex = 0;   // always m_vertices.size()
   int m_nTriangle = 0; // always m_triangles.size()
-  std::vector<MeshVertex> m_vertices;
-  std::vector<MeshTriangle> m_triangles;
+  GrowableArray<MeshVertex> m_vertices;
+  GrowableArray<MeshTriangle> m_triangles;
 
   // Weld buckets of PolygoniseCell: trunc(x*1000) -> trunc(y*1000) -> vertex
   // indices in creation order. MarchingCubes clears it and welds through

@@ -155,7 +155,7 @@ TEST_F(TinyGuide, TwoSegments) {
   ExpectGuide(4);
   // The same guide and ranges again, on one thread.
   CRZBasicFrameworkDoc& d = Doc();
-  const std::vector<MeshVertex> first = d.m_guideMesh.m_vertices;
+  const GrowableArray<MeshVertex> first = d.m_guideMesh.m_vertices;
   const std::vector<float> box(d.m_fibulaBoxRange, d.m_fibulaBoxRange + 6);
   const std::vector<int> voxels(d.m_fibulaVoxelRange, d.m_fibulaVoxelRange + 6);
   SetParallelThreadCount(1);

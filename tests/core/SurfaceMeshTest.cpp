@@ -373,7 +373,7 @@ TEST(SurfaceMesh, AddBoxAppendsAnOutwardClosedBox) {
     EXPECT_EQ(m.m_vertices[v].m_pos, cube[v]);
   }
 
-  const std::vector<MeshTriangle> first = m.m_triangles;
+  const GrowableArray<MeshTriangle> first = m.m_triangles;
   std::array<Vector3f, 8> moved = cube;
   for (Vector3f& c : moved) c += Vector3f(3, 0, 0);
   m.AddBox(moved);
