@@ -54,16 +54,3 @@ void TouchPagesInParallel(void* block, size_t bytes) {
       },
       int64_t{256});
 }
-
-void PopulatePages(void* block, size_t bytes) noexcept {
-#ifdef MADV_POPULATE_WRITE
-  const uintptr_t begin = reinterpret_cast<uintptr_t>(block);
-  const uintptr_t first = RoundUp(begin, kPage);
-  const uintptr_t last = (begin + bytes) & ~(kPage - 1);
-  if (!block || last <= first) return;
-  ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-#else
-  (void)block;
-  (void)bytes;
-#endif
-}

@@ -43,11 +43,6 @@ void AdviseHugePages(void* block, size_t bytes) noexcept;
 // storage the caller owns and whose bytes it does not need.
 void TouchPagesInParallel(void* block, size_t bytes);
 
-// Faults in the pages of [block, block + bytes) for writing without writing
-// anything, where the system offers that (else does nothing): another
-// thread may fill the memory meanwhile. Whole pages inside the range only.
-void PopulatePages(void* block, size_t bytes) noexcept;
-
 struct LargeBlockDeleter {
   size_t bytes = 0;
   void operator()(void* block) const noexcept { FreeLargeBlock(block, bytes); }

@@ -54,17 +54,6 @@ TEST(LargeBlocks, TouchingPagesWritesOnlyInsideTheRange) {
   EXPECT_EQ(zeros, last - first + 1); // one byte in each page the range reaches
 }
 
-// Another thread may be filling the memory: populating must not write it.
-TEST(LargeBlocks, PopulatingPagesKeepsTheirContents) {
-  std::vector<unsigned char> v(5 * 4096 + 300, 7);
-  PopulatePages(v.data() + 100, 4 * 4096);
-  PopulatePages(nullptr, 4096);
-  for (unsigned char c : v) ASSERT_EQ(c, 7);
-  const LargeArray<uint32_t> fresh = MakeLargeArray<uint32_t>(size_t{1} << 20);
-  PopulatePages(fresh.get(), (size_t{1} << 20) * sizeof(uint32_t));
-  for (size_t i = 0; i < (size_t{1} << 20); i += 1024) ASSERT_EQ(fresh[i], 0u);
-}
-
 TEST(LargeBlocks, ReserveForFillEmptiesAndKeepsEnoughRoom) {
   std::vector<int> v(10, 5);
   ReserveForFill(v, 3 << 20); // large enough for huge pages
