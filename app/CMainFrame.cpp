@@ -169,11 +169,15 @@ void CMainFrame::OnActivate(wxActivateEvent& event) {
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event) {
+  // A failed save must be said while the user still sees the window, and
+  // the user may keep it to save the plan elsewhere.
+  if (m_controller.KeepOpenAfterClosingSave(event.CanVeto())) {
+    event.Veto();
+    return;
+  }
   // The panes go with the window; the timers stop first so that no tick
   // reaches a pane being destroyed.
   m_controller.ForgetPanes();
-  // A failed save must be shown while the user still sees the window.
-  m_doc.SaveBeforeClose();
   event.Skip(); // the default handler destroys the frame
 }
 

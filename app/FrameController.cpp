@@ -1,10 +1,12 @@
 #include "app/FrameController.h"
 
 #include <algorithm>
+#include <string>
 
 #include "app/AppIds.h"
 #include "app/FrameDocument.h"
 #include "app/TimedPane.h"
+#include "platform/UserInterface.h"
 
 void FrameController::ForgetPanes() {
   StopViewTimers();
@@ -44,6 +46,25 @@ void FrameController::OnActivate(bool active) {
   if (m_pDoc && m_pDoc->IsAutoSearchRunning()) return;
   StopViewTimers();
   if (m_pDoc) m_pDoc->StopWorker();
+}
+
+bool FrameController::KeepOpenAfterClosingSave(bool canKeepOpen) {
+  if (!m_pDoc) return false;
+  std::string failure;
+  if (m_pDoc->SaveBeforeClose(failure)) return false;
+  if (failure.empty()) failure = "The profile could not be saved.";
+  if (!canKeepOpen) {
+    platform::UI().ShowMessage(failure + "\n\nThe changes since the last save are lost.");
+    return false;
+  }
+  if (!platform::UI().AskYesNo(failure +
+                                   "\n\nIf the window closes now, the changes since the last save are lost. "
+                                   "Keep the window open? (File > Save the profile as saves the plan under "
+                                   "another name or in another folder.)",
+                               "The profile could not be saved"))
+    return false;
+  if (m_bActive && !m_pDoc->HasWorker()) m_pDoc->StartWorker();
+  return true;
 }
 
 bool FrameController::IsOpenCommandEnabled() const { return m_pDoc && !m_pDoc->IsCaseReady(); }

@@ -54,9 +54,11 @@ public:
   // the case with path as the mandible raw file. True when it loaded.
   virtual bool OpenDocument(const std::string& path) = 0;
 
-  // The save of closing, done while the window is still there to show a
-  // failure: stops the worker and saves the plan when a case is loaded.
-  virtual void SaveBeforeClose() = 0;
+  // The save of closing, done while the window is still there: stops the
+  // worker and saves the plan when a case is loaded. False when the plan
+  // could not be saved; failureText then names the file and the reason
+  // (nothing has been shown).
+  virtual bool SaveBeforeClose(std::string& failureText) = 0;
   // Runs one of the document's commands (its own command numbers, not the
   // menu identifiers). False when the document has no such command.
   virtual bool OnCommand(int commandId) = 0;

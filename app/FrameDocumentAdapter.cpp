@@ -52,6 +52,6 @@ bool FrameDocumentAdapter::OpenDocument(const std::string& path) {
   return false;
 }
 
-void FrameDocumentAdapter::SaveBeforeClose() { m_doc.SaveBeforeClose(); }
+bool FrameDocumentAdapter::SaveBeforeClose(std::string& failureText) { return m_doc.SaveBeforeClose(&failureText); }
 
 bool FrameDocumentAdapter::OnCommand(int commandId) { return m_doc.OnCommand(commandId); }

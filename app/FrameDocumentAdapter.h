@@ -39,7 +39,7 @@ public:
   // Loads the case of the file. A document that holds a case already, or a
   // case that does not load, is reported in a message; false then.
   bool OpenDocument(const std::string& path) override;
-  void SaveBeforeClose() override;
+  bool SaveBeforeClose(std::string& failureText) override;
   bool OnCommand(int commandId) override;
 
 private:

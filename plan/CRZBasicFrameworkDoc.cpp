@@ -135,11 +135,11 @@ CRZBasicFrameworkDoc::~CRZBasicFrameworkDoc() {
   ReleaseCaseData();
 }
 
-void CRZBasicFrameworkDoc::SaveBeforeClose() {
+bool CRZBasicFrameworkDoc::SaveBeforeClose(std::string* failureText) {
   StopAnalysisWorker();
   // Only a loaded case has a profile to keep; an empty plan must never be
   // written over one.
-  if (m_bCaseLoaded) SaveProfile(m_profilePath);
+  return !m_bCaseLoaded || SaveProfileTo(m_profilePath, failureText);
 }
 
 void CRZBasicFrameworkDoc::SetCaseGraphics(CaseGraphics* graphics) {

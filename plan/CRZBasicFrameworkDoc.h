@@ -239,11 +239,14 @@ public:
   // message naming the file and the reason (again only once the reason
   // changes or a save has succeeded in between).
   bool SaveProfile(const std::string& profilePath);
-  // The save of closing, called by the shell before its window goes so that
-  // a failure is shown in front of it: stops the worker, then saves the
-  // profile when a case is loaded. The destructor saves again (a failure
-  // already shown is not shown twice).
-  void SaveBeforeClose();
+  // The save of closing: stops the worker, then saves the profile when a
+  // case is loaded. False when a loaded plan could not be saved. With
+  // failureText, nothing is shown: the text (the file and the reason) goes
+  // to the caller, which says so while it can still keep the window open,
+  // every time, even when the same failure was shown before. Without it a
+  // failure is shown as SaveProfile shows it. The destructor saves again (a
+  // failure already said is not said twice).
+  bool SaveBeforeClose(std::string* failureText = nullptr);
   // Reads the plan from the INI file `file`; takes m_analysisLock (call with
   // no lock held). Always true. When something present had to be dropped or
   // ignored, the file's bytes are kept for the first WriteProfile to it.
@@ -486,6 +489,8 @@ private:
   void RederiveSegmentOffsets(const bool* cutValid);
   // The one warning for a profile that is not overwritten.
   void RefuseUnreadableProfile(const std::string& file);
+  // SaveProfile; a failure goes to failureText when given, else is shown.
+  bool SaveProfileTo(const std::string& profilePath, std::string* failureText);
 
   PlacementSnapshot m_placementSnapshot;
   std::string m_unreadableProfile;   // ".ini" file that could not be read at load

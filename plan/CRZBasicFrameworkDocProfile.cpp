@@ -201,18 +201,29 @@ void ReadMeasureLabels(ProfileReader& read, MeasureTool& tool) {
 
 // ---- Saving ----
 
-bool CRZBasicFrameworkDoc::SaveProfile(const std::string& profilePath) {
+bool CRZBasicFrameworkDoc::SaveProfile(const std::string& profilePath) { return SaveProfileTo(profilePath, nullptr); }
+
+bool CRZBasicFrameworkDoc::SaveProfileTo(const std::string& profilePath, std::string* failureText) {
   if (profilePath.empty()) return false;
   const std::string file = ProfileIniPath(profilePath);
   if (file == m_unreadableProfile) {
-    RefuseUnreadableProfile(file);
+    if (failureText) {
+      m_warnedProfile = file;
+      *failureText = "The profile could not be read and is not overwritten: " + file;
+    } else {
+      RefuseUnreadableProfile(file);
+    }
     return false;
   }
   std::string reason;
   if (!WriteProfile(file, &reason)) {
+    const std::string text = "The profile could not be saved: " + file + " (" + reason + ")";
     // Once per file and reason: a drag commits on every step.
     const std::string failure = file + '\n' + reason;
-    if (failure != m_reportedSaveFailure) ShowMessage("The profile could not be saved: " + file + " (" + reason + ")");
+    if (failureText)
+      *failureText = text;
+    else if (failure != m_reportedSaveFailure)
+      ShowMessage(text);
     m_reportedSaveFailure = failure;
     return false;
   }

@@ -38,3 +38,25 @@ build() {
   cmake -S . -B "$dir" -G Ninja "$@"
   cmake --build "$dir" -j "$(jobs)"
 }
+
+# prepare_demo <casegen> <folder> <fresh: 0 or 1>
+# Writes the demo case into <folder> when its volumes are missing and its plan
+# (profile.ini) when that is missing. A plan the program has saved there is
+# the user's and is kept; fresh=1 writes case and plan anew.
+prepare_demo() {
+  local casegen=$1 demo=$2 fresh=$3 complete=1 f
+  for f in man.raw man.raw.txt fib.raw fib.raw.txt; do
+    [ -s "$demo/$f" ] || complete=0
+  done
+  if [ "$fresh" -eq 1 ]; then
+    rm -f "$demo/profile.ini" "$demo/profile.ini.bak"
+    complete=0
+  fi
+  if [ ! -e "$demo/profile.ini" ]; then
+    "$casegen" --demo --plan --case "$demo"
+  elif [ "$complete" -eq 0 ]; then
+    "$casegen" --demo --case "$demo"
+  else
+    echo "Opening the demo case in $demo with its saved plan (scripts/run --fresh-demo writes it anew)"
+  fi
+}

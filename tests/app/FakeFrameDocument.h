@@ -46,7 +46,12 @@ public:
     opened.push_back(path);
     return openResult;
   }
-  void SaveBeforeClose() override { ++closingSaves; }
+  bool SaveBeforeClose(std::string& failureText) override {
+    ++closingSaves;
+    workerRunning = false;
+    failureText = closingSaveFailure;
+    return closingSaveFailure.empty();
+  }
   bool OnCommand(int commandId) override {
     commands.push_back(commandId);
     return true;
@@ -64,6 +69,7 @@ public:
   std::deque<bool> redrawReplies; // what each search step answers; true when empty
   int frequencyReads = 0;
   int closingSaves = 0;
+  std::string closingSaveFailure; // what the closing save fails with; "" = it succeeds
   bool workerRunning = false;
   int workerStarts = 0;
   int workerStops = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FakeFrameDocument.h"
+#include "FakeUserInterface.h"
 #include "app/AppIds.h"
 #include "app/TimedPane.h"
 
@@ -146,6 +147,44 @@ TEST(FrameController, ForgottenPanesGetNoMoreTimerCalls) {
   f.frame.OnActivate(true);
   f.frame.OnActivate(false);
   EXPECT_TRUE(f.log.empty());
+}
+
+TEST(FrameController, ClosingSaveThatSucceedsLetsTheWindowCloseSilently) {
+  FakeUserInterface ui;
+  Frame f;
+  f.RegisterAll();
+  f.frame.OnActivate(true);
+  EXPECT_FALSE(f.frame.KeepOpenAfterClosingSave(true));
+  EXPECT_EQ(f.doc.closingSaves, 1);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_TRUE(ui.questions.empty());
+}
+
+// A failure is said at every close, naming the file and the reason, even
+// when the same failure was shown after an earlier edit.
+TEST(FrameController, ClosingSaveThatFailsAsksToKeepTheWindow) {
+  const std::string failure = "The profile could not be saved: /case/profile.ini (No space left on device)";
+  struct Case {
+    bool canKeepOpen;
+    bool reply;
+    bool keptOpen;
+  };
+  for (const Case c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
+    SCOPED_TRACE(std::to_string(c.canKeepOpen) + std::to_string(c.reply));
+    FakeUserInterface ui;
+    ui.yesNoReplies.push_back(c.reply);
+    Frame f;
+    f.RegisterAll();
+    f.frame.OnActivate(true);
+    f.doc.closingSaveFailure = failure;
+    EXPECT_EQ(f.frame.KeepOpenAfterClosingSave(c.canKeepOpen), c.keptOpen);
+    const std::vector<std::string>& said = c.canKeepOpen ? ui.questions : ui.messages;
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find(failure), std::string::npos);
+    EXPECT_EQ(ui.messages.size() + ui.questions.size(), 1u);
+    // A window kept open goes on analysing.
+    EXPECT_EQ(f.doc.workerRunning, c.keptOpen);
+  }
 }
 
 TEST(FrameController, OpenCommandsWhileNoCaseAndSaveAsWhileOne) {

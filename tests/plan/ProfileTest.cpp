@@ -651,11 +651,35 @@ TEST(Profile, DamagedProfilesReopenAsTheSamePlan) {
   }
 }
 
+// The tests run as root, whom a read-only folder does not stop: a file-size
+// limit makes every write past it fail (EFBIG) for root too, as a full disk
+// would. Holds the limit for its lifetime.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    EXPECT_EQ(::sigaction(SIGXFSZ, &ignore, &m_previousAction), 0);
+    EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &m_saved), 0);
+    rlimit limit = m_saved;
+    limit.rlim_cur = bytes;
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &m_saved);
+    ::sigaction(SIGXFSZ, &m_previousAction, nullptr);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+  rlimit m_saved{};
+  struct sigaction m_previousAction {};
+};
+
 // A save that the file system refuses returns false and is reported once
 // with the file and the reason, however many commits follow; the old profile
-// stays as it was and no temporary file is left. The tests run as root, whom
-// a read-only folder does not stop: a file-size limit makes every write past
-// it fail (EFBIG) for root too, as a full disk would.
+// stays as it was and no temporary file is left.
 TEST(Profile, FailedSaveIsReportedOnceAndKeepsTheOldFile) {
   TinyCaseTree tree;
   FakeUserInterface ui;
@@ -667,20 +691,12 @@ TEST(Profile, FailedSaveIsReportedOnceAndKeepsTheOldFile) {
   const std::string old = ReadText(profile);
   const auto before = tree.CaseFiles();
 
-  struct sigaction ignore {
-  }, previous{};
-  ignore.sa_handler = SIG_IGN;
-  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
-  rlimit limit{}, saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  limit = saved;
-  limit.rlim_cur = old.size() / 2;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-  doc->m_vesselPath.m_pathPoints.assign(100, {0.5f, 0.5f, 0.5f});
   bool results[3];
-  for (bool& r : results) r = doc->SaveProfile(doc->m_profilePath);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::sigaction(SIGXFSZ, &previous, nullptr);
+  {
+    FileSizeLimit limit(old.size() / 2);
+    doc->m_vesselPath.m_pathPoints.assign(100, {0.5f, 0.5f, 0.5f});
+    for (bool& r : results) r = doc->SaveProfile(doc->m_profilePath);
+  }
 
   EXPECT_FALSE(results[0] || results[1] || results[2]);
   ASSERT_EQ(ui.messages.size(), 1u);
@@ -693,4 +709,42 @@ TEST(Profile, FailedSaveIsReportedOnceAndKeepsTheOldFile) {
   EXPECT_TRUE(doc->SaveProfile(doc->m_profilePath));
   EXPECT_NE(ReadText(profile), old);
   EXPECT_EQ(ui.messages.size(), 1u);
+}
+
+// The save of closing hands its failure to the window, which must say it even
+// when an edit's save already showed the same failure: otherwise quitting
+// loses the edits without a word. The document's own last save says nothing
+// more.
+TEST(Profile, ClosingSaveThatFailsGivesTheFileAndReasonEveryTime) {
+  TinyCaseTree tree;
+  FakeUserInterface ui;
+  const std::string profile = tree.CaseFolder() + "profile.ini";
+  auto doc = std::make_unique<CRZBasicFrameworkDoc>();
+  ASSERT_TRUE(doc->LoadCase(tree.RawPath(), false));
+  ASSERT_TRUE(doc->SaveProfile(doc->m_profilePath));
+  const std::string old = ReadText(profile);
+
+  std::string failures[2];
+  {
+    FileSizeLimit limit(old.size() / 2);
+    doc->m_vesselPath.m_pathPoints.assign(100, {0.5f, 0.5f, 0.5f});
+    EXPECT_FALSE(doc->SaveProfile(doc->m_profilePath));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    for (std::string& failure : failures) EXPECT_FALSE(doc->SaveBeforeClose(&failure));
+    doc.reset();
+  }
+  for (const std::string& failure : failures) {
+    EXPECT_NE(failure.find(profile), std::string::npos) << failure;
+    EXPECT_NE(failure.find(std::strerror(EFBIG)), std::string::npos) << failure;
+  }
+  EXPECT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ReadText(profile), old);
+
+  // Nothing to say when the save works, nor without a case.
+  auto saved = std::make_unique<CRZBasicFrameworkDoc>();
+  std::string none;
+  EXPECT_TRUE(saved->SaveBeforeClose(&none));
+  ASSERT_TRUE(saved->LoadCase(tree.RawPath(), false));
+  EXPECT_TRUE(saved->SaveBeforeClose(&none));
+  EXPECT_TRUE(none.empty());
 }
