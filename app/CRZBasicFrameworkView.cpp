@@ -15,6 +15,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/time.h>
 
 #include "app/AppIds.h"
 #include "app/CMainFrame.h"
@@ -23,6 +24,7 @@
 #include "app/DocumentPanelServices.h"
 #include "app/FrameDocumentAdapter.h"
 #include "app/LangStringTable.h"
+#include "app/PanelLayout.h"
 #include "app/WxUserInterface.h"
 
 namespace {
@@ -70,15 +72,16 @@ CRZBasicFrameworkView::CRZBasicFrameworkView(wxWindow* parent, CMainFrame& frame
 CRZBasicFrameworkView::~CRZBasicFrameworkView() = default;
 
 void CRZBasicFrameworkView::CreateControls() {
-  // The controls lie on one form of the table's size, which this window
-  // scrolls when the pane is smaller. Children are owned by their parents.
-  // Each group box is created before the controls it encloses, so that it
-  // lies beneath them.
+  // The controls lie on one form, which this window scrolls when the pane
+  // is smaller. Children are owned by their parents. Each group box is
+  // created before the controls it encloses, so that it lies beneath them.
   m_form = new wxPanel(this, wxID_ANY);
-  const wxSize formSize = m_form->ConvertDialogToPixels(wxSize(CONTROL_PANEL_WIDTH_DU, CONTROL_PANEL_HEIGHT_DU));
-  // The form is measured in dialog units of the window's font; the texts use
-  // a slightly smaller one, which leaves GTK's wider padding some room.
-  const wxFont textFont = m_form->GetFont().Scaled(0.85f);
+  // The template's font size: the desktop's default font is larger, and
+  // dialog units taken from it would make the form a fifth larger than the
+  // template means it to be.
+  wxFont font = m_form->GetFont();
+  font.SetPointSize(kTemplatePointSize);
+  m_form->SetFont(font);
   for (const PanelControl& c : ControlPanelTable()) {
     const wxWindowID id = c.id == IDC_STATIC_UNNAMED ? wxID_ANY : c.id;
     const wxString text = Wx(c.text);
@@ -102,6 +105,7 @@ void CRZBasicFrameworkView::CreateControls() {
       break;
     case PanelControlKind::Slider:
       w = new wxSlider(m_form, id, 0, 0, 100, wxDefaultPosition, wxDefaultSize, wxSL_HORIZONTAL);
+      w->Bind(wxEVT_MOUSEWHEEL, &CRZBasicFrameworkView::OnSliderWheel, this);
       break;
     case PanelControlKind::CheckBox:
       w = new wxCheckBox(m_form, id, text);
@@ -120,33 +124,92 @@ void CRZBasicFrameworkView::CreateControls() {
       w = new wxTextCtrl(m_form, id, text, wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE | wxTE_READONLY);
       break;
     }
-    w->SetFont(textFont);
-    wxPoint at = m_form->ConvertDialogToPixels(wxPoint(c.x, c.y));
-    wxSize size = m_form->ConvertDialogToPixels(wxSize(c.width, c.height));
-    // GTK draws its buttons, boxes and edits with more padding than the form
-    // allows for: a control that needs more height keeps its own, centred
-    // on its row, so that nothing is drawn squeezed.
-    const int needed = w->GetBestSize().y;
-    if (c.kind != PanelControlKind::GroupBox && c.kind != PanelControlKind::EditMultiLine && needed > size.y) {
-      at.y -= (needed - size.y) / 2;
-      size.y = needed;
-    }
-    w->SetSize(at.x, at.y, size.x, size.y);
+    w->SetFont(font);
     if (c.flags & PANEL_DISABLED) w->Enable(false);
     if (c.flags & PANEL_HIDDEN) w->Show(false);
+    m_windows.push_back(w);
     if (c.id != IDC_STATIC_UNNAMED) m_controls[c.id] = w;
   }
-  m_form->SetMinSize(formSize);
-  m_form->SetSize(formSize);
   auto* sizer = new wxBoxSizer(wxVERTICAL); // owned by this window
   sizer->Add(m_form, 0);
   SetSizer(sizer);
+  m_form->Bind(wxEVT_MOUSEWHEEL, &CRZBasicFrameworkView::OnWheel, this);
+  Bind(wxEVT_MOUSEWHEEL, &CRZBasicFrameworkView::OnWheel, this);
+  LayOutControls();
+}
+
+namespace {
+
+// What a field has to show whole: the widest value its owner writes there.
+wxString WidestValue(int id) {
+  switch (id) {
+  case IDC_EDIT_STRETCH:
+    return "-10.5";
+  case IDC_EDIT_FPS:
+    return "999.999";
+  default:
+    return "000.0";
+  }
+}
+
+} // namespace
+
+void CRZBasicFrameworkView::LayOutControls() {
+  int letters = 0;
+  int lineHeight = 0;
+  m_form->GetTextExtent("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", &letters, &lineHeight);
+  const DialogBase base{(letters / 26 + 1) / 2, lineHeight};
+  const std::vector<PanelControl>& table = ControlPanelTable();
+  std::vector<PanelSize> needed(table.size(), PanelSize{0, 0});
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    wxWindow* w = m_windows[i];
+    wxSize size;
+    switch (table[i].kind) {
+    case PanelControlKind::Label:
+    case PanelControlKind::LabelCentre:
+    case PanelControlKind::LabelRight: {
+      // The scan range and MaxTH captions change with their values: room
+      // for one more digit.
+      const bool valued = table[i].id == IDC_STATIC_SCAN_RANGE || table[i].id == IDC_STATIC_MAX_THRESHOLD;
+      size = w->GetTextExtent(w->GetLabel() + (valued ? "0" : ""));
+      size.x += 2;
+      break;
+    }
+    case PanelControlKind::Edit:
+    case PanelControlKind::EditReadOnly:
+      size = static_cast<wxTextCtrl*>(w)->GetSizeFromTextSize(w->GetTextExtent(WidestValue(table[i].id)).x);
+      break;
+    case PanelControlKind::Slider:
+    case PanelControlKind::EditMultiLine:
+    case PanelControlKind::GroupBox:
+      break;
+    default:
+      w->InvalidateBestSize();
+      size = w->GetBestSize();
+      break;
+    }
+    needed[i] = {size.x, size.y};
+  }
+  const PanelPixelLayout layout = LayOutPanel(table, base, needed);
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const PanelRect& r = layout.rects[i];
+    m_windows[i]->SetSize(r.x, r.y, r.width, r.height);
+  }
+  const wxSize formSize(layout.form.width, layout.form.height);
+  m_form->SetMinSize(formSize);
+  m_form->SetSize(formSize);
+  // A wheel notch scrolls by a row of controls, the scroll bar's arrows by
+  // half of one.
+  m_wheelStep = DialogYToPixels(kWheelStepDu, base);
+  SetScrollRate(DialogXToPixels(kWheelStepDu / 2, base), std::max(1, m_wheelStep / 2));
   FitInside();
-  SetScrollRate(8, 8);
+  m_dumpedFormRect = wxRect(); // the controls have moved on the form
 }
 
 void CRZBasicFrameworkView::OnInitialUpdate() {
   m_controller->OnInitialUpdate();
+  // The language's captions are in place now: lay out for them.
+  LayOutControls();
   m_frame.Controller().SetControlView(this);
   m_frame.StartViewTimers();
 }
@@ -165,9 +228,11 @@ void CRZBasicFrameworkView::DumpLayout() {
   {
     std::ofstream out(part, std::ios::trunc);
     out << "0 " << pane.x << ' ' << pane.y << ' ' << pane.width << ' ' << pane.height << '\n';
-    for (const auto& [id, w] : m_controls) {
-      const wxRect r = w->GetScreenRect();
-      out << id << ' ' << r.x << ' ' << r.y << ' ' << r.width << ' ' << r.height << '\n';
+    const std::vector<PanelControl>& table = ControlPanelTable();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      if (!m_windows[i]->IsShown()) continue;
+      const wxRect r = m_windows[i]->GetScreenRect();
+      out << table[i].id << ' ' << r.x << ' ' << r.y << ' ' << r.width << ' ' << r.height << '\n';
     }
     if (!out) return;
   }
@@ -189,6 +254,41 @@ void CRZBasicFrameworkView::OnControl(wxCommandEvent& event) {
 }
 
 void CRZBasicFrameworkView::OnSlider(wxCommandEvent&) { m_controller->OnHScroll(); }
+
+void CRZBasicFrameworkView::OnWheel(wxMouseEvent& event) {
+  const int delta = event.GetWheelDelta() > 0 ? event.GetWheelDelta() : 120;
+  const bool horizontal = event.GetWheelAxis() == wxMOUSE_WHEEL_HORIZONTAL;
+  int& rotation = horizontal ? m_wheelRotationX : m_wheelRotationY;
+  rotation += event.GetWheelRotation();
+  const int notches = rotation / delta;
+  rotation -= notches * delta;
+  m_lastPanelWheel = wxGetLocalTimeMillis();
+  if (notches == 0) return;
+  int stepX = 0;
+  int stepY = 0;
+  GetScrollPixelsPerUnit(&stepX, &stepY);
+  int x = 0;
+  int y = 0;
+  GetViewStart(&x, &y);
+  // Up and right are positive rotations; the view moves the other way.
+  if (horizontal && stepX > 0)
+    Scroll(x + notches * m_wheelStep / stepX, -1);
+  else if (!horizontal && stepY > 0)
+    Scroll(-1, y - notches * m_wheelStep / stepY);
+}
+
+void CRZBasicFrameworkView::OnSliderWheel(wxMouseEvent& event) {
+  // A slider that the panel scrolls under the pointer must not take the
+  // wheel meant for the panel: it takes it only when the user has put the
+  // focus on it, and not while the panel is being scrolled.
+  auto* slider = wxDynamicCast(event.GetEventObject(), wxWindow);
+  const bool scrolling = wxGetLocalTimeMillis() - m_lastPanelWheel < kWheelLatchMs;
+  if (slider && slider->HasFocus() && !scrolling) {
+    event.Skip();
+    return;
+  }
+  OnWheel(event);
+}
 
 // ---- The controls by id ----
 

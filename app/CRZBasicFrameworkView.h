@@ -1,6 +1,8 @@
 // CRZBasicFrameworkView: the control panel, the left pane of the main frame.
-// Builds its controls from the panel's table (ControlPanelTable.h) at their
-// dialog-unit rectangles, scrolls when the pane is smaller than the form,
+// Builds its controls from the panel's table (ControlPanelTable.h), lays them
+// out from their dialog-unit rectangles in the template's 8-point font
+// (PanelLayout.h), scrolls when the pane is smaller than the form (a row of
+// controls per wheel notch; a slider takes the wheel only when focused),
 // and forwards clicks, slider moves and its timer (TIMER_CONTROL_PANEL) to
 // the panel's controller, to which it offers its controls by id and the
 // clipboard. With TRELVAN_DUMP_LAYOUT=<file> in the environment it writes
@@ -14,7 +16,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include <wx/longlong.h>
 #include <wx/scrolwin.h>
 
 #include "app/ControlPanelController.h"
@@ -46,12 +50,17 @@ public:
 
 private:
   void CreateControls();
+  // Places the controls for their current captions (PanelLayout.h).
+  void LayOutControls();
+  void OnWheel(wxMouseEvent& event);
+  void OnSliderWheel(wxMouseEvent& event);
   void OnControl(wxCommandEvent& event);
   void OnSlider(wxCommandEvent& event);
-  // Writes "id x y width height" (screen pixels) for every control with an
-  // id, after a first line "0 x y width height" for the pane's visible
-  // area, whenever the form has moved on screen (window moved, resized or
-  // scrolled) or the pane has changed since the last time.
+  // Writes "id x y width height" (screen pixels) for every shown control
+  // (id -1 for the labels without one), after a first line
+  // "0 x y width height" for the pane's visible area, whenever the form
+  // has moved on screen (window moved, resized or scrolled), the controls
+  // have been laid out again or the pane has changed since the last time.
   void DumpLayout();
 
   wxWindow* Control(int id) const;
@@ -65,9 +74,24 @@ private:
   void SetSliderPos(int id, int position) override;
   bool SetText(const std::string& text) override; // the clipboard
 
+  // The form's template font, and how far a wheel notch scrolls: a row of
+  // controls.
+  static constexpr int kTemplatePointSize = 8;
+  static constexpr int kWheelStepDu = 20;
+  // A wheel turn within this time of the last one that scrolled the panel
+  // scrolls it on, even over a focused slider.
+  static constexpr long kWheelLatchMs = 600;
+
   CMainFrame& m_frame;
   wxWindow* m_form = nullptr;          // the form the controls lie on, owned by this window
   std::map<int, wxWindow*> m_controls; // children, owned by this window
+  std::vector<wxWindow*> m_windows;    // the same and the labels without an id, in the table's order
+  int m_wheelStep = 0;                 // pixels per wheel notch
+  // Wheel rotation not yet scrolled (a touchpad turns by less than a notch),
+  // and when the wheel last scrolled the panel (ms).
+  int m_wheelRotationX = 0;
+  int m_wheelRotationY = 0;
+  wxLongLong m_lastPanelWheel = 0;
   std::unique_ptr<DocumentPanelServices> m_services;
   std::unique_ptr<ControlPanelController> m_controller;
   IdleTicker m_ticker;

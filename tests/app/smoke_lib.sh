@@ -38,11 +38,12 @@ smoke_outside() {
 }
 
 # smoke_rerun_in_xvfb <script> <argument>...: runs the script again inside a
-# virtual X server and exits with its code.
+# virtual X server (of SMOKE_SCREEN pixels, 1280x1024 unless set) and exits
+# with its code.
 smoke_rerun_in_xvfb() {
   local rc=0
   TRELVAN_SMOKE_INSIDE=1 TRELVAN_SMOKE_WORK="$work" \
-    xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$@" || rc=$?
+    xvfb-run -a -s "-screen 0 ${SMOKE_SCREEN:-1280x1024}x24 -nolisten tcp" bash "$@" || rc=$?
   exit "$rc"
 }
 

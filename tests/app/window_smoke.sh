@@ -1,34 +1,135 @@
 #!/usr/bin/env bash
-# Starts the real program under a virtual X server with a fresh home folder,
-# answers the language dialog, waits for the main window, closes it through
-# the File menu and checks for a clean exit (code 0, no process left).
+# Starts the real program under a virtual X server of 1920x1080 with a fresh
+# home folder, answers the language dialog (Japanese, the preselected
+# choice), waits for the main window, checks that in a window of a maximised
+# window's size every shown control lies inside the panel's pane (from the
+# panel's layout dump), closes the window through the File menu and checks
+# for a clean exit (code 0, no process left); then the same in English. Last,
+# on a small screen of 1024x600 (where the panel scrolls), a wheel notch over
+# a slider scrolls the panel by at least a row of controls and leaves the
+# slider as it was. GTK must print no criticals.
 #
 #   window_smoke.sh <path of the trelvan program>
 #
-# Needs xvfb-run and xdotool; fails when either is missing.
+# Needs xvfb-run, xdotool and ImageMagick (import, compare); fails when any
+# is missing.
 set -euo pipefail
 # shellcheck source=tests/app/smoke_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/smoke_lib.sh"
 
 program=${1:?usage: window_smoke.sh <trelvan program>}
 
-need_tools "xvfb xdotool" xvfb-run xdotool
+need_tools "xvfb xdotool imagemagick" xvfb-run xdotool import compare
 [ -x "$program" ] || fail "no program at $program"
 
 if smoke_outside trelvan-smoke; then
-  smoke_rerun_in_xvfb "$0" "$program"
+  (SMOKE_SCREEN=1920x1080 SMOKE_PHASE=fit smoke_rerun_in_xvfb "$0" "$program") || exit $?
+  SMOKE_SCREEN=1024x600 SMOKE_PHASE=wheel smoke_rerun_in_xvfb "$0" "$program"
 fi
 
 # --- inside the virtual X server ---
 smoke_inside
+layout=$work/layout.txt
+export TRELVAN_DUMP_LAYOUT=$layout
+
+# pane_taller, pane_shorter <pixels>: the layout dump shows the pane taller
+# (shorter) than that.
+pane_taller() { [ -f "$layout" ] && [ "$(awk '$1 == 0 { print $5 }' "$layout")" -gt "$1" ]; }
+pane_shorter() { [ -f "$layout" ] && [ "$(awk '$1 == 0 { print $5 }' "$layout")" -lt "$1" ]; }
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.3
+  done
+}
+# rect <id>: "x y width height" of a control in the layout dump.
+rect() { awk -v id="$1" '$1 == id { print $2, $3, $4, $5; exit }' "$layout"; }
+# shot <id> <file>: a screenshot of a control, but for what the pane's
+# scroll bar may cover.
+shot() {
+  local x y w h pane_x pane_w
+  read -r x y w h <<<"$(rect "$1")"
+  read -r pane_x _ pane_w _ <<<"$(rect 0)"
+  w=$((w < pane_x + pane_w - 20 - x ? w : pane_x + pane_w - 20 - x))
+  import -window root -crop "${w}x${h}+${x}+${y}" +repage "$2" 2>/dev/null
+}
+
+# panel_fits <frame> <language>
+panel_fits() {
+  # A maximised window on a 1920x1080 desktop, below its title bar.
+  xdotool windowsize "$1" 1920 1000
+  wait_for 30 pane_taller 900 || die "$2: no layout dump of the panel in the large window"
+  sleep 1
+  local outside
+  outside=$(awk 'NR == 1 { x0 = $2; y0 = $3; x1 = $2 + $4; y1 = $3 + $5; next }
+    $2 < x0 || $3 < y0 || $2 + $4 > x1 || $3 + $5 > y1 { printf "%s ", $1 }' "$layout")
+  [ -z "$outside" ] || die "$2: controls outside the panel's pane at 1920x1000: $outside ($(head -n 1 "$layout"))"
+}
+
+# wheel_scrolls_panel: a wheel notch over the MaxTH slider moves the panel
+# by at least a row of controls (the height of a button) and does not move
+# the slider.
+wheel_scrolls_panel() {
+  wait_for 30 pane_shorter 600 || die "no layout dump of the panel on the small screen"
+  sleep 1
+  local pane_x pane_y sx sy sw sh row y_after
+  read -r pane_x pane_y _ _ <<<"$(rect 0)"
+  read -r sx sy sw sh <<<"$(rect 1032)"
+  read -r _ _ _ row <<<"$(rect 1002)"
+  xdotool mousemove $((pane_x + 2)) $((pane_y + 2))
+  sleep 0.5
+  shot 1032 "$work/slider0.png"
+  xdotool mousemove $((sx + sw / 2)) $((sy + sh / 2))
+  sleep 0.3
+  xdotool click 5
+  slider_moved() { [ "$(rect 1032 | cut -d' ' -f2)" -lt "$sy" ]; }
+  wait_for 10 slider_moved || die "a wheel notch over the panel did not scroll it"
+  xdotool mousemove $((pane_x + 2)) $((pane_y + 2))
+  sleep 0.5
+  y_after=$(rect 1032 | cut -d' ' -f2)
+  [ $((sy - y_after)) -ge "$row" ] || die "a wheel notch scrolled the panel by $((sy - y_after)) pixels, less than a row ($row)"
+  shot 1032 "$work/slider1.png"
+  local changed
+  changed=$(compare -metric AE "$work/slider0.png" "$work/slider1.png" null: 2>&1) || true
+  [ "${changed%.*}" = 0 ] || die "the wheel that scrolled the panel moved the MaxTH slider ($changed pixels differ)"
+}
+
+no_gtk_criticals() {
+  if grep -q 'CRITICAL \*\*' "$log"; then
+    die "$1: GTK printed criticals"
+  fi
+}
+
+userIni="$work/home/Documents/RZApp/Trelvan/user.ini"
+if [ "$SMOKE_PHASE" = wheel ]; then
+  start_program "$program"
+  frame=$(wait_window '^Trelvan ver ' 30) || die "no main window on the small screen"
+  wheel_scrolls_panel
+  exit_through_menu "$frame"
+  no_gtk_criticals "the small screen"
+  echo "PASS: a wheel notch scrolls the panel by a row and leaves its sliders alone"
+  exit 0
+fi
+
 start_program "$program"
 answer_language_dialog
 
 frame=$(wait_window '^Trelvan ver ' 30) || die "no main window"
 
-userIni="$work/home/Documents/RZApp/Trelvan/user.ini"
 grep -q '^Lang=JP' "$userIni" 2>/dev/null || fail "the language choice was not stored in $userIni"
 [ -d "$work/home/Documents/RZApp/Trelvan/log" ] || fail "no log folder"
 
+panel_fits "$frame" Japanese
 exit_through_menu "$frame"
-echo "PASS: started, answered the language dialog, showed its window and exited cleanly"
+no_gtk_criticals Japanese
+
+sed -i 's/^Lang=JP/Lang=EN/' "$userIni"
+rm -f "$layout"
+start_program "$program"
+frame=$(wait_window '^Trelvan ver ' 30) || die "no main window in English"
+panel_fits "$frame" English
+exit_through_menu "$frame"
+no_gtk_criticals English
+echo "PASS: started, answered the language dialog, showed its window with the whole panel in Japanese and English, and exited cleanly"
