@@ -528,6 +528,11 @@ void ControlPanelController::OnPlaneEditMode() {
   m_doc.MarkViewChanged();
 }
 
+void ControlPanelController::OnCuttingPlaneAdjustStarted() {
+  m_nPlaneMode = 1;
+  ExchangeRadio(false, IDC_RADIO_ADD_PLANE, IDC_RADIO_ADJUST_PLANES, m_nPlaneMode);
+}
+
 void ControlPanelController::OnFlipCutPlane() {
   {
     Lock lock(m_doc.m_analysisLock);

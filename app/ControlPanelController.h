@@ -110,6 +110,14 @@ public:
   void OnGenerateFibulaGuide();
   void OnGenerateMandibleSurface();
 
+  // The main view has made a cutting plane from its line and gone on to
+  // adjust it: the panel switches its Step2 radio group to "adjust", so
+  // that ticking 1046 again resumes adjustment instead of adding a plane.
+  // Touches only that group (the other controls may hold clicks not yet
+  // read) and takes no lock: the main view calls it holding the analysis
+  // lock.
+  void OnCuttingPlaneAdjustStarted();
+
   // The shape-error report of the current results, as the refresh builds it.
   std::string BuildAnalysisReport() const;
 

@@ -236,6 +236,34 @@ TEST_F(Panel, Step2StateMachine) {
   EXPECT_TRUE(d.m_cuttingPlanes.empty());
 }
 
+// A right drag in the main view makes the new plane and goes on to adjust
+// it: the panel shows "adjust", so that unticking and ticking 1046 again
+// resumes adjustment instead of adding an undefined plane. Only the Step2
+// radio group is written (a count button clicked before stays selected).
+TEST_F(Panel, APlaneMadeInTheMainViewSwitchesStep2ToAdjust) {
+  controls.Click(IDC_RADIO_THREE_SEGMENTS);
+  controls.Click(IDC_CHECK_DEFINE_CUT_PLANES);
+  panel.OnCommand(IDC_CHECK_DEFINE_CUT_PLANES);
+  ASSERT_EQ(d.m_cuttingPlanes.size(), 1u);
+
+  // What the main view's rules do when the right button is released.
+  d.m_cuttingPlanes[0].m_bDefined = true;
+  d.m_bCuttingPlaneAdjust = 1;
+  panel.OnCuttingPlaneAdjustStarted();
+  EXPECT_EQ(panel.m_nPlaneMode, 1);
+  EXPECT_EQ(controls.At(IDC_RADIO_ADD_PLANE).check, 0);
+  EXPECT_EQ(controls.At(IDC_RADIO_ADJUST_PLANES).check, 1);
+  EXPECT_EQ(controls.At(IDC_RADIO_THREE_SEGMENTS).check, 1);
+
+  for (int k = 0; k < 2; ++k) {
+    controls.Click(IDC_CHECK_DEFINE_CUT_PLANES);
+    panel.OnCommand(IDC_CHECK_DEFINE_CUT_PLANES);
+  }
+  EXPECT_EQ(d.m_interactionMode, INTERACTION_DEFINE_CUTTING_PLANE);
+  EXPECT_EQ(d.m_cuttingPlanes.size(), 1u);
+  EXPECT_EQ(d.m_bCuttingPlaneAdjust, 1);
+}
+
 // A flip writes the profile each time; two restore the normal.
 TEST_F(Panel, FlipTwiceRestoresTheNormal) {
   TempDir dir;
