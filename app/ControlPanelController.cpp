@@ -151,6 +151,7 @@ void ControlPanelController::OnInitialUpdate() {
                                  {IDC_SLIDER_MAX_THRESHOLD, 1, 20, 5}};
   for (const SliderSetup& s : sliders) {
     m_controls.SetSliderRange(s.id, s.minimum, s.maximum);
+    m_controls.SetSliderSteps(s.id, 1, 1, 1);
     m_controls.SetSliderPos(s.id, s.position);
   }
   m_nSegmentCountRadio = m_doc.m_segmentCount - 2;

@@ -32,6 +32,9 @@ public:
     virtual void SetCheck(int id, int value) = 0;
     virtual void Enable(int id, bool enable) = 0;
     virtual void SetSliderRange(int id, int minimum, int maximum) = 0;
+    // How far the keys move a slider (line: arrows, page: Page Up/Down)
+    // and the spacing of its tick marks, if it draws any.
+    virtual void SetSliderSteps(int id, int tickFrequency, int pageSize, int lineSize) = 0;
     virtual int GetSliderPos(int id) const = 0;
     virtual void SetSliderPos(int id, int position) = 0;
   };

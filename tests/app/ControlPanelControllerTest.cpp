@@ -56,6 +56,11 @@ TEST_F(Panel, InitialState) {
     EXPECT_EQ(controls.At(s.id).minimum, s.minimum) << s.id;
     EXPECT_EQ(controls.At(s.id).maximum, s.maximum) << s.id;
     EXPECT_EQ(controls.At(s.id).position, s.position) << s.id;
+    // The keys move a slider by one step (the toolkit's default page is a
+    // tenth of the range).
+    EXPECT_EQ(controls.At(s.id).tickFrequency, 1) << s.id;
+    EXPECT_EQ(controls.At(s.id).pageSize, 1) << s.id;
+    EXPECT_EQ(controls.At(s.id).lineSize, 1) << s.id;
   }
   std::vector<int> ticked, disabled, hidden;
   for (const auto& [id, s] : controls.controls) {
