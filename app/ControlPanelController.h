@@ -14,6 +14,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class CRZBasicFrameworkDoc;
@@ -148,6 +149,15 @@ private:
   void ExchangeRadio(bool save, int first, int second, int& member);
   bool ExchangeStretch(bool save);
   void RequestErrorRefresh();
+  // The captions of the two range sliders from the values they stand for
+  // (scan range, MaxTH), written only when the value differs from the one
+  // shown.
+  void ShowScanRangeCaption();
+  void ShowMaxThresholdCaption();
+  // Selects the segment-count radio button of the plan's count.
+  void ShowSegmentCount();
+  // La..Dc from the arranged segments; empty while none are arranged.
+  void ShowLengths();
   // Appends an undefined cutting plane and selects it; the caller holds the lock.
   void AddCuttingPlane();
   // Removes the last cutting plane when it is not defined, leaving no
@@ -162,4 +172,10 @@ private:
   Clipboard& m_clipboard;
   Services& m_services;
   Captions m_captions;
+  // What the panel last showed of the document, so that the refresh writes
+  // a control only when its value changed (empty: nothing shown yet).
+  std::optional<float> m_shownScanRange;
+  std::optional<float> m_shownMaxThreshold;
+  int m_shownSegmentCount = 0;
+  std::string m_shownProfilePath;
 };
