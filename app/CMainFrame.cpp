@@ -43,6 +43,8 @@ CMainFrame::~CMainFrame() {
   if (m_caseGraphics) m_doc.Document().SetCaseGraphics(nullptr);
 }
 
+ControlPanelController* CMainFrame::ControlPanel() { return m_pControlView ? &m_pControlView->Controller() : nullptr; }
+
 wxString CMainFrame::Caption() {
   return wxString::FromUTF8((std::string(PRODUCT_NAME) + " ver " + PRODUCT_VERSION).c_str());
 }

@@ -22,6 +22,7 @@ class wxSplitterWindow;
 class CRZBasicFrameworkView;
 class FeatureViewCanvas;
 class FrameDocumentAdapter;
+class ControlPanelController;
 class GLCaseGraphics;
 class LangStringTable;
 class OpenGLViewCanvas;
@@ -45,6 +46,8 @@ public:
   FrameController& Controller() { return m_controller; }
   // Whether the frame controller last saw the window activated.
   bool IsFrameActivated() const { return m_controller.IsActive(); }
+  // The control panel's logic; null before the panel exists.
+  ControlPanelController* ControlPanel();
 
   // The frame's caption: product name, "ver" and the version.
   static wxString Caption();

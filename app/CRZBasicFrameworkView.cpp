@@ -339,6 +339,16 @@ void CRZBasicFrameworkView::SetSliderRange(int id, int minimum, int maximum) {
   if (auto* slider = wxDynamicCast(Control(id), wxSlider)) slider->SetRange(minimum, maximum);
 }
 
+void CRZBasicFrameworkView::SetSliderSteps(int id, int tickFrequency, int pageSize, int lineSize) {
+  auto* slider = wxDynamicCast(Control(id), wxSlider);
+  if (!slider) return;
+  slider->SetPageSize(pageSize);
+  slider->SetLineSize(lineSize);
+  // GTK draws a mark at every tick it is given, whatever the slider's style:
+  // a slider without tick marks must get none.
+  if (slider->HasFlag(wxSL_AUTOTICKS)) slider->SetTickFreq(tickFrequency);
+}
+
 int CRZBasicFrameworkView::GetSliderPos(int id) const {
   auto* slider = wxDynamicCast(Control(id), wxSlider);
   return slider ? slider->GetValue() : 0;

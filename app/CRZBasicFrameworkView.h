@@ -70,6 +70,7 @@ private:
   void SetCheck(int id, int value) override;
   void Enable(int id, bool enable) override;
   void SetSliderRange(int id, int minimum, int maximum) override;
+  void SetSliderSteps(int id, int tickFrequency, int pageSize, int lineSize) override;
   int GetSliderPos(int id) const override;
   void SetSliderPos(int id, int position) override;
   bool SetText(const std::string& text) override; // the clipboard

@@ -63,6 +63,12 @@ bool ParseFiniteNumber(const std::string& text, double& value) {
   return true;
 }
 
+// Whether a caption already shows v (a NaN read from a profile included,
+// so that it is not rewritten on every tick).
+bool AlreadyShown(const std::optional<float>& shown, float v) {
+  return shown && (*shown == v || (std::isnan(*shown) && std::isnan(v)));
+}
+
 } // namespace
 
 ControlPanelController::ControlPanelController(CRZBasicFrameworkDoc& doc, Controls& controls, Clipboard& clipboard,
@@ -151,13 +157,19 @@ void ControlPanelController::OnInitialUpdate() {
                                  {IDC_SLIDER_MAX_THRESHOLD, 1, 20, 5}};
   for (const SliderSetup& s : sliders) {
     m_controls.SetSliderRange(s.id, s.minimum, s.maximum);
+    m_controls.SetSliderSteps(s.id, 1, 1, 1);
     m_controls.SetSliderPos(s.id, s.position);
   }
   m_nSegmentCountRadio = m_doc.m_segmentCount - 2;
+  m_shownSegmentCount = m_doc.m_segmentCount;
+  m_shownProfilePath = m_doc.m_profilePath;
   for (int id : ControlPanelCaptionOrder()) {
     const PanelControl* control = FindPanelControl(id);
     if (control && control->stringId) m_controls.SetText(id, m_captions(control->stringId));
   }
+  // The template's "2.0mm" is no value the document ever had.
+  ShowScanRangeCaption();
+  ShowMaxThresholdCaption();
   DoDataExchange(false);
 }
 
@@ -189,36 +201,23 @@ void ControlPanelController::UpdatePanel() {
   m_strFps = platform::FormatC("%.3f", m_doc.m_frameRate);
   m_controls.SetText(IDC_EDIT_FPS, m_strFps);
 
+  ShowSegmentCount();
+
   const int range = static_cast<int>(m_doc.m_mandiblePlane.m_scanRange);
   if (m_controls.GetSliderPos(IDC_SLIDER_SCAN_RANGE) != range) {
     m_controls.SetSliderPos(IDC_SLIDER_SCAN_RANGE, range);
     UpdateScanRange();
   }
+  ShowScanRangeCaption(); // a loaded value the slider already agreed with
   const int threshold = static_cast<int>(m_doc.m_maxErrorThreshold);
   if (m_controls.GetSliderPos(IDC_SLIDER_MAX_THRESHOLD) != threshold) {
     m_controls.SetSliderPos(IDC_SLIDER_MAX_THRESHOLD, threshold);
     UpdateMaxThreshold();
   }
+  ShowMaxThresholdCaption();
 
+  ShowLengths();
   if (!m_doc.m_bSegmentsArranged || (m_doc.m_segmentCount != 2 && m_doc.m_segmentCount != 3)) return;
-  // The cut points change on this thread only.
-  const float s = MmPerUnit(m_doc);
-  const Vector3f* c = m_doc.m_cutPoints;
-  const bool three = m_doc.m_segmentCount == 3;
-  float da = 0.0f;
-  if (m_doc.m_pFibulaCentreLine) da = s * (c[0] - m_doc.m_pFibulaCentreLine[m_doc.m_firstFibulaSlice]).Length();
-  const float lengths[6] = {s * (c[1] - c[0]).Length(),
-                            s * (c[3] - c[2]).Length(),
-                            three ? s * (c[5] - c[4]).Length() : 0.0f,
-                            da,
-                            s * (c[2] - c[1]).Length(),
-                            three ? s * (c[4] - c[3]).Length() : 0.0f};
-  std::string* const fields[6] = {&m_strLa, &m_strLb, &m_strLc, &m_strDa, &m_strDb, &m_strDc};
-  const int ids[6] = {IDC_EDIT_LA, IDC_EDIT_LB, IDC_EDIT_LC, IDC_EDIT_DA, IDC_EDIT_DB, IDC_EDIT_DC};
-  for (int k = 0; k < 6; ++k) {
-    *fields[k] = platform::FormatC("%.1f", lengths[k]);
-    m_controls.SetText(ids[k], *fields[k]);
-  }
 
   // The results are read under the analysis lock; while a pass holds it the
   // report waits for a later tick rather than stalling the window.
@@ -231,6 +230,56 @@ void ControlPanelController::UpdatePanel() {
     lock.unlock();
     m_controls.SetText(IDC_EDIT_ANALYSIS, m_strAnalysis);
   }
+}
+
+void ControlPanelController::ShowSegmentCount() {
+  // A plan opened from a profile brings its own count; the buttons alone
+  // choose the count for the next Initialize and are left as clicked.
+  if (m_doc.m_segmentCount == m_shownSegmentCount && m_doc.m_profilePath == m_shownProfilePath) return;
+  m_shownSegmentCount = m_doc.m_segmentCount;
+  m_shownProfilePath = m_doc.m_profilePath;
+  m_nSegmentCountRadio = m_shownSegmentCount - 2;
+  ExchangeRadio(false, IDC_RADIO_TWO_SEGMENTS, IDC_RADIO_THREE_SEGMENTS, m_nSegmentCountRadio);
+}
+
+void ControlPanelController::ShowLengths() {
+  std::string texts[6]; // nothing arranged (before Step3, after Initialize): no lengths
+  if (m_doc.m_bSegmentsArranged && (m_doc.m_segmentCount == 2 || m_doc.m_segmentCount == 3)) {
+    // The cut points change on this thread only.
+    const float s = MmPerUnit(m_doc);
+    const Vector3f* c = m_doc.m_cutPoints;
+    const bool three = m_doc.m_segmentCount == 3;
+    float da = 0.0f;
+    if (m_doc.m_pFibulaCentreLine) da = s * (c[0] - m_doc.m_pFibulaCentreLine[m_doc.m_firstFibulaSlice]).Length();
+    const float lengths[6] = {s * (c[1] - c[0]).Length(),
+                              s * (c[3] - c[2]).Length(),
+                              three ? s * (c[5] - c[4]).Length() : 0.0f,
+                              da,
+                              s * (c[2] - c[1]).Length(),
+                              three ? s * (c[4] - c[3]).Length() : 0.0f};
+    for (int k = 0; k < 6; ++k) texts[k] = platform::FormatC("%.1f", lengths[k]);
+  }
+  std::string* const fields[6] = {&m_strLa, &m_strLb, &m_strLc, &m_strDa, &m_strDb, &m_strDc};
+  const int ids[6] = {IDC_EDIT_LA, IDC_EDIT_LB, IDC_EDIT_LC, IDC_EDIT_DA, IDC_EDIT_DB, IDC_EDIT_DC};
+  for (int k = 0; k < 6; ++k) {
+    if (*fields[k] == texts[k]) continue;
+    *fields[k] = texts[k];
+    m_controls.SetText(ids[k], *fields[k]);
+  }
+}
+
+void ControlPanelController::ShowScanRangeCaption() {
+  const float v = m_doc.m_mandiblePlane.m_scanRange;
+  if (AlreadyShown(m_shownScanRange, v)) return;
+  m_shownScanRange = v;
+  m_controls.SetText(IDC_STATIC_SCAN_RANGE, LangStringTable::CaptionWithValue(m_captions(STR_SCAN_RANGE), v));
+}
+
+void ControlPanelController::ShowMaxThresholdCaption() {
+  const float v = m_doc.m_maxErrorThreshold;
+  if (AlreadyShown(m_shownMaxThreshold, v)) return;
+  m_shownMaxThreshold = v;
+  m_controls.SetText(IDC_STATIC_MAX_THRESHOLD, LangStringTable::CaptionWithValue(m_captions(STR_MAX_THRESHOLD), v));
 }
 
 void ControlPanelController::OnHScroll() {
@@ -252,7 +301,7 @@ void ControlPanelController::UpdateScanRange() {
     if (v != plane.m_scanRange) plane.m_bDirty = true;
     plane.m_scanRange = v;
   }
-  m_controls.SetText(IDC_STATIC_SCAN_RANGE, LangStringTable::CaptionWithValue(m_captions(STR_SCAN_RANGE), v));
+  ShowScanRangeCaption();
 }
 
 void ControlPanelController::UpdateMaxThreshold() {
@@ -264,7 +313,7 @@ void ControlPanelController::UpdateMaxThreshold() {
   }
   RequestErrorRefresh();
   m_doc.MarkViewChanged();
-  m_controls.SetText(IDC_STATIC_MAX_THRESHOLD, LangStringTable::CaptionWithValue(m_captions(STR_MAX_THRESHOLD), v));
+  ShowMaxThresholdCaption();
 }
 
 void ControlPanelController::RequestErrorRefresh() {
@@ -526,6 +575,11 @@ void ControlPanelController::OnPlaneEditMode() {
     }
   }
   m_doc.MarkViewChanged();
+}
+
+void ControlPanelController::OnCuttingPlaneAdjustStarted() {
+  m_nPlaneMode = 1;
+  ExchangeRadio(false, IDC_RADIO_ADD_PLANE, IDC_RADIO_ADJUST_PLANES, m_nPlaneMode);
 }
 
 void ControlPanelController::OnFlipCutPlane() {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class CRZBasicFrameworkDoc;
@@ -32,6 +33,9 @@ public:
     virtual void SetCheck(int id, int value) = 0;
     virtual void Enable(int id, bool enable) = 0;
     virtual void SetSliderRange(int id, int minimum, int maximum) = 0;
+    // How far the keys move a slider (line: arrows, page: Page Up/Down)
+    // and the spacing of its tick marks, if it draws any.
+    virtual void SetSliderSteps(int id, int tickFrequency, int pageSize, int lineSize) = 0;
     virtual int GetSliderPos(int id) const = 0;
     virtual void SetSliderPos(int id, int position) = 0;
   };
@@ -110,6 +114,14 @@ public:
   void OnGenerateFibulaGuide();
   void OnGenerateMandibleSurface();
 
+  // The main view has made a cutting plane from its line and gone on to
+  // adjust it: the panel switches its Step2 radio group to "adjust", so
+  // that ticking 1046 again resumes adjustment instead of adding a plane.
+  // Touches only that group (the other controls may hold clicks not yet
+  // read) and takes no lock: the main view calls it holding the analysis
+  // lock.
+  void OnCuttingPlaneAdjustStarted();
+
   // The shape-error report of the current results, as the refresh builds it.
   std::string BuildAnalysisReport() const;
 
@@ -137,6 +149,15 @@ private:
   void ExchangeRadio(bool save, int first, int second, int& member);
   bool ExchangeStretch(bool save);
   void RequestErrorRefresh();
+  // The captions of the two range sliders from the values they stand for
+  // (scan range, MaxTH), written only when the value differs from the one
+  // shown.
+  void ShowScanRangeCaption();
+  void ShowMaxThresholdCaption();
+  // Selects the segment-count radio button of the plan's count.
+  void ShowSegmentCount();
+  // La..Dc from the arranged segments; empty while none are arranged.
+  void ShowLengths();
   // Appends an undefined cutting plane and selects it; the caller holds the lock.
   void AddCuttingPlane();
   // Removes the last cutting plane when it is not defined, leaving no
@@ -151,4 +172,10 @@ private:
   Clipboard& m_clipboard;
   Services& m_services;
   Captions m_captions;
+  // What the panel last showed of the document, so that the refresh writes
+  // a control only when its value changed (empty: nothing shown yet).
+  std::optional<float> m_shownScanRange;
+  std::optional<float> m_shownMaxThreshold;
+  int m_shownSegmentCount = 0;
+  std::string m_shownProfilePath;
 };

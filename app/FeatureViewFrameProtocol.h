@@ -21,6 +21,8 @@ public:
   bool OnDraw(int width, int height, const std::function<void()>& draw);
   // The view's last drawn frame (an exposure forgets it).
   LastDrawnFrame& LastFrame() { return m_lastFrame; }
+  // The turns start again after a pause; this view measures nothing.
+  void OnTicksStarted() {}
 
 private:
   FrameDocument& m_doc;

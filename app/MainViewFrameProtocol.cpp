@@ -3,26 +3,29 @@
 #include "app/FrameDocument.h"
 #include "app/PerfClock.h"
 
-void MainViewFrameProtocol::MeasureRate() {
+void MainViewFrameProtocol::MeasureRate(bool publish) {
   m_currentCount = m_clock.Counter();
   // The first turn has no previous stamp and no frequency yet: its rate
   // reads 0. Two stamps without time between them would divide by zero; the
   // last rate then stays.
   const int64_t ticks = m_currentCount - m_previousCount;
-  if (m_counterFrequency <= 0) {
+  if (!publish) {
+    // A turn without a frame: its time belongs to no frame.
+  } else if (m_counterFrequency <= 0) {
     m_doc.SetFrameRate(0.0f);
-  } else if (ticks > 0) {
+  } else if (m_bHasStamp && ticks > 0) {
     const double seconds = static_cast<double>(ticks) / static_cast<double>(m_counterFrequency);
     m_doc.SetFrameRate(static_cast<float>(1000.0 / (seconds * 1000.0)));
   }
   m_previousCount = m_currentCount;
+  m_bHasStamp = true;
 }
 
 bool MainViewFrameProtocol::OnDraw(int width, int height, const std::function<void()>& draw) {
   if (m_doc.RenderTurn() != FrameDocument::RENDER_TURN_MAIN) return false;
 
   if (!m_doc.IsCaseReady()) {
-    MeasureRate();
+    MeasureRate(true);
     m_counterFrequency = m_clock.Frequency();
     return false;
   }
@@ -40,11 +43,12 @@ bool MainViewFrameProtocol::OnDraw(int width, int height, const std::function<vo
   const uint64_t changes = m_doc.ViewChangeCount();
   if (!searchStepped && !m_doc.IsRefreshPending() && !m_lastFrame.IsStale(changes, width, height)) {
     // Nothing new to show: no drawing, no swap; the turn still passes on.
+    MeasureRate(false);
     m_doc.SetRenderTurn(FrameDocument::RENDER_TURN_FEATURE);
     return false;
   }
 
-  MeasureRate();
+  MeasureRate(true);
   if (draw) draw();
   m_lastFrame.Record(changes, width, height);
   m_doc.SetRenderTurn(FrameDocument::RENDER_TURN_FEATURE);

@@ -4,6 +4,7 @@
 
 #include "app/AppIds.h"
 #include "app/CMainFrame.h"
+#include "app/ControlPanelController.h"
 #include "app/FrameDocumentAdapter.h"
 #include "app/PerfClock.h"
 #include "plan/CRZBasicFrameworkDoc.h"
@@ -110,7 +111,6 @@ void OpenGLViewCanvas::ShowSegmentMenu(const WindowPoint& point) {
 }
 
 void OpenGLViewCanvas::OnCuttingPlaneAdjustStarted() {
-  // The control panel shows the plane-adjust mode from the document on its
-  // next refresh.
+  if (ControlPanelController* panel = m_frame.ControlPanel()) panel->OnCuttingPlaneAdjustStarted();
   Document().MarkViewChanged();
 }

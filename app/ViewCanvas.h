@@ -48,7 +48,9 @@ public:
   }
 
   void StartTimer(int id, int periodMs) override {
-    if (id == m_timerId) m_ticker.Start(periodMs);
+    if (id != m_timerId) return;
+    m_protocol.OnTicksStarted();
+    m_ticker.Start(periodMs);
   }
   void StopTimer(int id) override {
     if (id == m_timerId) m_ticker.Stop();

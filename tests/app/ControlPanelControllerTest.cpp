@@ -4,6 +4,7 @@
 // the export results.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -56,6 +57,11 @@ TEST_F(Panel, InitialState) {
     EXPECT_EQ(controls.At(s.id).minimum, s.minimum) << s.id;
     EXPECT_EQ(controls.At(s.id).maximum, s.maximum) << s.id;
     EXPECT_EQ(controls.At(s.id).position, s.position) << s.id;
+    // The keys move a slider by one step (the toolkit's default page is a
+    // tenth of the range).
+    EXPECT_EQ(controls.At(s.id).tickFrequency, 1) << s.id;
+    EXPECT_EQ(controls.At(s.id).pageSize, 1) << s.id;
+    EXPECT_EQ(controls.At(s.id).lineSize, 1) << s.id;
   }
   std::vector<int> ticked, disabled, hidden;
   for (const auto& [id, s] : controls.controls) {
@@ -68,12 +74,12 @@ TEST_F(Panel, InitialState) {
                                         IDC_BTN_DELETE_PLANE, IDC_BTN_FLIP_PLANE}));
   EXPECT_EQ(hidden, std::vector<int>{IDC_BTN_GUIDE_STL});
   // Every caption comes from its string id, the hidden button's too; the two
-  // range captions keep their template texts until a slider moves.
+  // range captions show the document's values, not the template's.
   EXPECT_EQ(controls.At(1056).text, "S1136");
   EXPECT_EQ(controls.At(IDC_BTN_GUIDE_STL).text, "S1166");
   EXPECT_EQ(controls.At(IDC_BTN_COPY).text, "S1164");
-  EXPECT_EQ(controls.At(IDC_STATIC_SCAN_RANGE).text, "ScanRange : 2.0mm");
-  EXPECT_EQ(controls.At(IDC_STATIC_MAX_THRESHOLD).text, "MaxTH : 5.0mm");
+  EXPECT_EQ(controls.At(IDC_STATIC_SCAN_RANGE).text, "S1139 : 20.0mm");
+  EXPECT_EQ(controls.At(IDC_STATIC_MAX_THRESHOLD).text, "S1157 : 5.0mm");
   EXPECT_EQ(controls.At(IDC_EDIT_STRETCH).text, "0");
   EXPECT_EQ(ControlPanelCaptionOrder().size(), 37u);
   // Nothing is refreshed before a case is loaded.
@@ -83,8 +89,9 @@ TEST_F(Panel, InitialState) {
 }
 
 // The slider follows the truncated scan range and leaves the value alone
-// when it already agrees; a range beyond the slider is clamped and stored.
-// A slider message then stores every slider's value.
+// when it already agrees, while the caption shows the value itself; a range
+// beyond the slider is clamped and stored. A slider message then stores
+// every slider's value.
 TEST_F(Panel, RefreshSynchronisesTheSliders) {
   d.m_bCaseReady = true;
   d.m_frameRate = 12.3456f;
@@ -94,7 +101,11 @@ TEST_F(Panel, RefreshSynchronisesTheSliders) {
   EXPECT_EQ(controls.At(IDC_SLIDER_SCAN_RANGE).position, 20);
   EXPECT_FLOAT_EQ(d.m_mandiblePlane.m_scanRange, 20.7f);
   EXPECT_FALSE(d.m_mandiblePlane.m_bDirty.load());
-  EXPECT_EQ(controls.At(IDC_STATIC_SCAN_RANGE).text, "ScanRange : 2.0mm");
+  EXPECT_EQ(controls.At(IDC_STATIC_SCAN_RANGE).text, "S1139 : 20.7mm");
+  // Written once, not on every tick.
+  controls.textWrites.clear();
+  panel.UpdatePanel();
+  EXPECT_EQ(std::count(controls.textWrites.begin(), controls.textWrites.end(), IDC_STATIC_SCAN_RANGE), 0);
 
   d.m_mandiblePlane.m_scanRange = 100.0f;
   panel.UpdatePanel();
@@ -184,6 +195,42 @@ TEST_F(Panel, RefreshBuildsTheReport) {
   EXPECT_EQ(clipboard.text, d.m_analysisReport);
 }
 
+// The refresh shows the plan the document holds now: the segment count of
+// a profile just opened (a click on a count button alone is left as it is),
+// and no lengths once Initialize has undone the arrangement.
+TEST_F(Panel, RefreshFollowsThePlanOpenedAndInitialized) {
+  TempDir dir;
+  d.m_pMandibleVolume = std::make_unique<CTVolume>();
+  d.m_pMandibleVolume->m_maxExtent = 100.0f;
+  d.m_bCaseReady = true;
+
+  // A profile with three arranged segments.
+  d.m_profilePath = dir.Path() + "/profile.txt";
+  d.m_segmentCount = 3;
+  d.m_bSegmentsArranged = true;
+  d.m_segments.assign(3, FibulaSegment(&d));
+  for (int k = 0; k < 6; ++k) d.m_cutPoints[k] = Vector3f(0, 0, 0.1f * static_cast<float>(k));
+  panel.UpdatePanel();
+  EXPECT_EQ(controls.At(IDC_RADIO_TWO_SEGMENTS).check, 0);
+  EXPECT_EQ(controls.At(IDC_RADIO_THREE_SEGMENTS).check, 1);
+  EXPECT_EQ(panel.m_nSegmentCountRadio, 1);
+  const int lengthIds[] = {IDC_EDIT_LA, IDC_EDIT_LB, IDC_EDIT_LC, IDC_EDIT_DA, IDC_EDIT_DB, IDC_EDIT_DC};
+  for (int id : {IDC_EDIT_LA, IDC_EDIT_LB, IDC_EDIT_LC}) EXPECT_EQ(controls.At(id).text, "10.0") << id;
+
+  controls.Click(IDC_RADIO_TWO_SEGMENTS);
+  panel.OnCommand(IDC_RADIO_TWO_SEGMENTS);
+  panel.UpdatePanel();
+  EXPECT_EQ(controls.At(IDC_RADIO_TWO_SEGMENTS).check, 1);
+
+  // Initialize with two segments chosen: no arrangement, so no lengths.
+  panel.OnCommand(IDC_BTN_INIT_SEGMENTS);
+  ASSERT_EQ(d.m_segmentCount, 2);
+  ASSERT_FALSE(d.m_bSegmentsArranged);
+  panel.UpdatePanel();
+  for (int id : lengthIds) EXPECT_EQ(controls.At(id).text, "") << id;
+  EXPECT_EQ(controls.At(IDC_RADIO_TWO_SEGMENTS).check, 1);
+}
+
 // Ticking 1046 enables the Step2 controls and adds a plane; each click on
 // "add" adds one more; "adjust" removes the undefined last plane and its
 // selection; unticking removes only an undefined last plane.
@@ -234,6 +281,34 @@ TEST_F(Panel, Step2StateMachine) {
   panel.OnCommand(IDC_RADIO_ADJUST_PLANES);
   EXPECT_EQ(d.m_bCuttingPlaneAdjust, 1);
   EXPECT_TRUE(d.m_cuttingPlanes.empty());
+}
+
+// A right drag in the main view makes the new plane and goes on to adjust
+// it: the panel shows "adjust", so that unticking and ticking 1046 again
+// resumes adjustment instead of adding an undefined plane. Only the Step2
+// radio group is written (a count button clicked before stays selected).
+TEST_F(Panel, APlaneMadeInTheMainViewSwitchesStep2ToAdjust) {
+  controls.Click(IDC_RADIO_THREE_SEGMENTS);
+  controls.Click(IDC_CHECK_DEFINE_CUT_PLANES);
+  panel.OnCommand(IDC_CHECK_DEFINE_CUT_PLANES);
+  ASSERT_EQ(d.m_cuttingPlanes.size(), 1u);
+
+  // What the main view's rules do when the right button is released.
+  d.m_cuttingPlanes[0].m_bDefined = true;
+  d.m_bCuttingPlaneAdjust = 1;
+  panel.OnCuttingPlaneAdjustStarted();
+  EXPECT_EQ(panel.m_nPlaneMode, 1);
+  EXPECT_EQ(controls.At(IDC_RADIO_ADD_PLANE).check, 0);
+  EXPECT_EQ(controls.At(IDC_RADIO_ADJUST_PLANES).check, 1);
+  EXPECT_EQ(controls.At(IDC_RADIO_THREE_SEGMENTS).check, 1);
+
+  for (int k = 0; k < 2; ++k) {
+    controls.Click(IDC_CHECK_DEFINE_CUT_PLANES);
+    panel.OnCommand(IDC_CHECK_DEFINE_CUT_PLANES);
+  }
+  EXPECT_EQ(d.m_interactionMode, INTERACTION_DEFINE_CUTTING_PLANE);
+  EXPECT_EQ(d.m_cuttingPlanes.size(), 1u);
+  EXPECT_EQ(d.m_bCuttingPlaneAdjust, 1);
 }
 
 // A flip writes the profile each time; two restore the normal.

@@ -19,6 +19,7 @@ public:
     bool enabled = true;
     bool shown = true;
     int minimum = 0, maximum = 100, position = 0;
+    int tickFrequency = 0, pageSize = 0, lineSize = 0; // 0: never set
   };
 
   FakePanelControls() {
@@ -42,6 +43,12 @@ public:
   void SetSliderRange(int id, int minimum, int maximum) override {
     At(id).minimum = minimum;
     At(id).maximum = maximum;
+  }
+  void SetSliderSteps(int id, int tickFrequency, int pageSize, int lineSize) override {
+    State& s = At(id);
+    s.tickFrequency = tickFrequency;
+    s.pageSize = pageSize;
+    s.lineSize = lineSize;
   }
   int GetSliderPos(int id) const override { return At(id).position; }
   void SetSliderPos(int id, int position) override {

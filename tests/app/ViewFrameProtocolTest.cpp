@@ -140,14 +140,38 @@ TEST(ViewFrameProtocol, ATurnWithNothingNewDrawsNothingAndStillPassesOn) {
   EXPECT_EQ(v.mainDraws, 1);
   EXPECT_EQ(v.featureDraws, 1);
   // The rate is that of drawn frames: the skipped turns leave it alone, and
-  // the next drawn frame measures from the last drawn one (5 turns later).
+  // the next drawn frame is timed from the turn before it, not from the last
+  // drawn frame (5 turns and 150 ms of idling earlier).
   EXPECT_EQ(v.doc.frameRate, rate);
   v.clock.now += 30;
   ++v.doc.viewChanges;
   EXPECT_TRUE(v.TickMain());
-  EXPECT_FLOAT_EQ(v.doc.frameRate, 1000.0f / 150.0f);
+  EXPECT_FLOAT_EQ(v.doc.frameRate, 1000.0f / 30.0f);
   // Only one caseReady spell per drawn fibula frame.
   EXPECT_EQ(v.doc.caseReadyChanges, std::vector<bool>({false, true}));
+}
+
+TEST(ViewFrameProtocol, TheFirstFrameAfterAPauseKeepsTheLastRate) {
+  Views v;
+  v.doc.caseReady = true;
+  v.TickMain();
+  v.TickFeature();
+  v.clock.now += 40;
+  ++v.doc.viewChanges;
+  v.TickMain();
+  ASSERT_FLOAT_EQ(v.doc.frameRate, 25.0f);
+  v.TickFeature();
+  // The frame was inactive for a minute; its first turn draws.
+  v.clock.now += 60000;
+  v.main.OnTicksStarted();
+  ++v.doc.viewChanges;
+  EXPECT_TRUE(v.TickMain());
+  EXPECT_FLOAT_EQ(v.doc.frameRate, 25.0f);
+  v.TickFeature();
+  v.clock.now += 50;
+  ++v.doc.viewChanges;
+  EXPECT_TRUE(v.TickMain());
+  EXPECT_FLOAT_EQ(v.doc.frameRate, 20.0f);
 }
 
 TEST(ViewFrameProtocol, EachKindOfChangeDrawsTheNextTurnOfBothViews) {

@@ -171,9 +171,22 @@ norm=$(profile_value "$profile" MAN_PALNE plane_norm)
 [ "$norm" != '0.000000\0.000000\0.000000' ] || die "Step1 fitted no plane"
 click_control 1038
 
-# Step2: a cutting plane across each ramus.
+# Step2: a cutting plane across each ramus. The right drag that makes the
+# first one goes on to adjust it, and the panel's radio buttons follow: "add"
+# (1033) is cleared and "adjust" (1040) selected; a click on "add" then
+# starts the second plane.
+control_shot() {
+  import -window root -crop "$(awk -v id="$1" '$1 == id { printf "%dx%d+%d+%d", $4, $5, $2, $3 }' "$layout")" +repage "$2" 2>/dev/null
+}
 click_control 1046
+sleep 1
+control_shot 1033 "$work/add0.png"
+control_shot 1040 "$work/adjust0.png"
 right_drag "$left" 450 60
+control_shot 1033 "$work/add1.png"
+control_shot 1040 "$work/adjust1.png"
+differs "$work/add0.png" "$work/add1.png" && differs "$work/adjust0.png" "$work/adjust1.png" ||
+  die "the panel's Step2 radio buttons did not switch to adjust after the right drag made a plane"
 click_control 1033
 right_drag "$right" 450 -60
 click_control 1046
