@@ -6,8 +6,9 @@
 // bounded (the counts are refused, nothing is allocated for them); and one of
 // 262,144 keys chosen to share the slots of the INI index's former unkeyed
 // hash, read and saved as opening the case and committing an edit do (target:
-// under 0.5 s together on one core). No case is loaded; the documents have no
-// views.
+// under 0.5 s together on one core); and the first save of a profile whose
+// vessel section ends in many blank lines. No case is loaded; the documents
+// have no views.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -33,7 +34,8 @@ struct Folder {
     path = name;
   }
   ~Folder() {
-    for (const char* f : {"/long.ini", "/saved.ini", "/hostile.ini", "/colliding.ini", "/colliding.ini.bak"})
+    for (const char* f : {"/long.ini", "/saved.ini", "/hostile.ini", "/colliding.ini", "/colliding.ini.bak",
+                          "/blank.ini", "/blank.ini.bak"})
       std::remove((path + f).c_str());
     ::rmdir(path.c_str());
   }
@@ -90,6 +92,24 @@ void BM_ReadAndSaveCollidingKeys(benchmark::State& state) {
     throw std::runtime_error("the keys were not kept");
 }
 BENCHMARK(BM_ReadAndSaveCollidingKeys)->Unit(benchmark::kMillisecond);
+
+// The 65,536-point vessel path of a 29-byte profile, whose section ends in
+// 262,144 blank lines (256 KiB): its first save adds every point's key before
+// them.
+void BM_FirstSaveBeforeManyBlankLines(benchmark::State& state) {
+  Folder folder;
+  const std::string file = folder.path + "/blank.ini";
+  const std::string text = "[VESSEL]\nvessel_pt_num=65536\n" + std::string(262144, '\n');
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    state.ResumeTiming();
+    CRZBasicFrameworkDoc doc;
+    doc.ReadProfile(file);
+    if (!doc.WriteProfile(file)) throw std::runtime_error("the save failed");
+  }
+}
+BENCHMARK(BM_FirstSaveBeforeManyBlankLines)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -264,18 +264,30 @@ void IniFile::AddLine(Line line) {
   if (m_sections.empty()) m_sections.emplace_back();
   std::string_view name, key, raw;
   const std::string_view text = View(line);
-  if (SectionName(text, name)) {
+  if (TrimView(text).empty()) {
+    Section& last = m_sections.back();
+    MakeRoom(last.blankTail, 1);
+    last.blankTail.push_back(line);
+    return;
+  }
+  const bool header = SectionName(text, name);
+  if (header) {
     m_sectionIndex.emplace(Lower(name), m_sections.size());
     m_sections.emplace_back();
-  } else if (KeyValue(text, key, raw)) {
+  }
+  // Blank lines followed by another line are no longer the section's tail.
+  Section& last = m_sections.back();
+  MakeRoom(last.lines, last.blankTail.size() + 1);
+  last.lines.insert(last.lines.end(), last.blankTail.begin(), last.blankTail.end());
+  last.blankTail.clear();
+  if (!header && KeyValue(text, key, raw)) {
     ReserveKeys(m_keyRefs.size() + 1);
     const size_t section = m_sections.size() - 1;
     const uint64_t hash = KeyHash(section, key);
     const size_t slot = FindKey(section, key, hash);
-    if (m_keys[slot].id == 0) AddKey(slot, hash, section, m_sections.back().lines.size()); // the first line wins
+    if (m_keys[slot].id == 0) AddKey(slot, hash, section, last.lines.size()); // the first line wins
   }
-  MakeRoom(m_sections.back().lines, 1);
-  m_sections.back().lines.push_back(line);
+  last.lines.push_back(line);
 }
 
 bool IniFile::Load(const std::string& path) {
@@ -397,26 +409,25 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
     if (m_unusedBytes > 65536 && 2 * m_unusedBytes > m_text.size()) Compact();
     return;
   }
-  // Append after the last non-blank line of the section; only blank lines,
-  // never keys, move down.
-  size_t at = lines.size();
-  while (at > 1 && TrimView(View(lines[at - 1])).empty()) --at;
+  // After the last non-blank line of the section: only blank lines, never
+  // keys, move down.
   const Line line = Append({name, "=", value});
   MakeRoom(lines, 1);
-  lines.insert(lines.begin() + static_cast<long>(at), line);
-  AddKey(slot, hash, s, at);
+  lines.push_back(line);
+  AddKey(slot, hash, s, lines.size() - 1);
 }
 
 void IniFile::Compact() {
   Bytes text;
   text.reserve(m_text.size() - m_unusedBytes);
   for (Section& s : m_sections)
-    for (Line& l : s.lines) {
-      const size_t offset = text.size();
-      text.append(m_text.data() + l.offset, l.length);
-      text += '\n';
-      l.offset = offset;
-    }
+    for (auto* part : {&s.lines, &s.blankTail})
+      for (Line& l : *part) {
+        const size_t offset = text.size();
+        text.append(m_text.data() + l.offset, l.length);
+        text += '\n';
+        l.offset = offset;
+      }
   m_text = std::move(text);
   m_unusedBytes = 0;
 }
@@ -424,29 +435,31 @@ void IniFile::Compact() {
 std::string IniFile::Text() const {
   size_t total = 0;
   for (const auto& s : m_sections)
-    for (const auto& l : s.lines) total += l.length + 1;
+    for (const auto* part : {&s.lines, &s.blankTail})
+      for (const auto& l : *part) total += l.length + 1;
   std::string out;
   out.reserve(total);
   // Lines that follow each other in m_text, each with its '\n' after it, are
   // copied as one run.
   size_t runBegin = 0, runEnd = 0;
   for (const auto& s : m_sections)
-    for (const auto& l : s.lines) {
-      if (l.offset == runEnd && runEnd > runBegin && l.offset + l.length < m_text.size() &&
-          m_text[l.offset + l.length] == '\n') {
-        runEnd = l.offset + l.length + 1;
-        continue;
+    for (const auto* part : {&s.lines, &s.blankTail})
+      for (const auto& l : *part) {
+        if (l.offset == runEnd && runEnd > runBegin && l.offset + l.length < m_text.size() &&
+            m_text[l.offset + l.length] == '\n') {
+          runEnd = l.offset + l.length + 1;
+          continue;
+        }
+        out.append(m_text.data() + runBegin, runEnd - runBegin);
+        if (l.offset + l.length < m_text.size() && m_text[l.offset + l.length] == '\n') {
+          runBegin = l.offset;
+          runEnd = l.offset + l.length + 1;
+        } else {
+          out.append(m_text.data() + l.offset, l.length);
+          out += '\n';
+          runBegin = runEnd = 0;
+        }
       }
-      out.append(m_text.data() + runBegin, runEnd - runBegin);
-      if (l.offset + l.length < m_text.size() && m_text[l.offset + l.length] == '\n') {
-        runBegin = l.offset;
-        runEnd = l.offset + l.length + 1;
-      } else {
-        out.append(m_text.data() + l.offset, l.length);
-        out += '\n';
-        runBegin = runEnd = 0;
-      }
-    }
   out.append(m_text.data() + runBegin, runEnd - runBegin);
   return out;
 }
@@ -454,10 +467,11 @@ std::string IniFile::Text() const {
 bool IniFile::TextIsInOrder() const {
   size_t at = 0;
   for (const auto& s : m_sections)
-    for (const auto& l : s.lines) {
-      if (l.offset != at || at + l.length >= m_text.size() || m_text[at + l.length] != '\n') return false;
-      at += l.length + 1;
-    }
+    for (const auto* part : {&s.lines, &s.blankTail})
+      for (const auto& l : *part) {
+        if (l.offset != at || at + l.length >= m_text.size() || m_text[at + l.length] != '\n') return false;
+        at += l.length + 1;
+      }
   return at == m_text.size();
 }
 

@@ -89,9 +89,12 @@ private:
     size_t length = 0;
   };
   // The lines of one section, its header first (none for the lines before
-  // the first header).
+  // the first header), then the blank lines after its last other line: a key
+  // added to the section goes before those, and keeping them apart spares
+  // moving them all for each key.
   struct Section {
     std::vector<Line, HugePageAllocator<Line>> lines;
+    std::vector<Line, HugePageAllocator<Line>> blankTail;
   };
   // Where the first "key=value" line of a key stands; the key itself is read
   // back from the line. Sections and lines are counted in 32 bits: Load

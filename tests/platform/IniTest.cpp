@@ -66,6 +66,49 @@ TEST(Ini, AppendGoesAfterLastContentLineOfSection) {
   EXPECT_EQ(ReadText(f), "; comment\n[A]\nx=1\nz=3\n\n[B]\ny=2\n");
 }
 
+// Blank lines at the end of a section stay after the keys added to it, kept
+// apart so that a section ending in many of them costs nothing more per key.
+TEST(Ini, KeysAddedToASectionGoBeforeItsTrailingBlankLines) {
+  const std::string many(5000, '\n');
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::pair<std::string, std::string>> sets; // section, key; the value is "v"
+    std::string text;
+  };
+  const Case cases[] = {
+      {"blank lines, then the next section",
+       "[A]\nx=1\n\n \t\n[B]\ny=2\n",
+       {{"A", "z"}, {"A", "w"}},
+       "[A]\nx=1\nz=v\nw=v\n\n \t\n[B]\ny=2\n"},
+      {"blank lines between other lines stay",
+       "[A]\n\nx=1\n\n; note\n\n",
+       {{"A", "y"}},
+       "[A]\n\nx=1\n\n; note\ny=v\n\n"},
+      {"a header and blank lines only", "[A]\r\n\r\n\r\n", {{"a", "k"}}, "[A]\nk=v\n\n\n"},
+      {"blank lines before the first header", "\n\n[A]\n\n", {{"B", "k"}, {"A", "j"}}, "\n\n[A]\nj=v\n\n[B]\nk=v\n"},
+      {"thousands of blank lines",
+       "[A]\n" + many + "[B]\n" + many,
+       {{"A", "a"}, {"B", "b"}, {"A", "c"}, {"B", "d"}},
+       "[A]\na=v\nc=v\n" + many + "[B]\nb=v\nd=v\n" + many},
+  };
+  TempDir dir;
+  const std::string f = dir.Path() + "/blank.ini";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteText(f, c.file);
+    IniFile ini;
+    ASSERT_TRUE(ini.Load(f));
+    for (const auto& [section, key] : c.sets) ini.Set(section, key, "v");
+    // Keys added stay where they are when their values change.
+    for (const auto& [section, key] : c.sets) ini.Set(section, key, "v");
+    EXPECT_EQ(ini.Text(), c.text);
+    for (const auto& [section, key] : c.sets) EXPECT_EQ(ini.GetString(section, key), "v") << key;
+    ASSERT_TRUE(ini.Save(f));
+    EXPECT_EQ(ReadText(f), c.text);
+  }
+}
+
 TEST(Ini, BatchSetsManyKeysInOneReplace) {
   TempDir dir;
   const std::string f = dir.Path() + "/batch.ini";
