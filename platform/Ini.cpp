@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,8 +11,10 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string_view>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,27 +70,107 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
+// SipHash-1-3 under a key drawn once per process. The index must cost the
+// same whatever keys a file holds: with a hash anyone can compute, a profile
+// of keys chosen to share slots makes every read and every save quadratic.
+class SipHash {
+public:
+  explicit SipHash(const uint64_t key[2])
+      : m_v0(key[0] ^ 0x736f6d6570736575ull), m_v1(key[1] ^ 0x646f72616e646f6dull),
+        m_v2(key[0] ^ 0x6c7967656e657261ull), m_v3(key[1] ^ 0x7465646279746573ull) {}
+
+  void Word(uint64_t m) {
+    m_v3 ^= m;
+    Round();
+    m_v0 ^= m;
+    m_bytes += 8;
+  }
+  // The bytes, ASCII upper case read as lower case, then the end of the
+  // message: nothing may be added after them.
+  uint64_t LowerBytesAndFinish(std::string_view s) {
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+      uint64_t m;
+      std::memcpy(&m, s.data() + i, 8);
+      Word(LowerWord(m));
+    }
+    uint64_t last = static_cast<uint64_t>(m_bytes + s.size() - i) << 56;
+    for (size_t k = 0; i + k < s.size(); ++k)
+      last |= static_cast<uint64_t>(static_cast<unsigned char>(LowerChar(s[i + k]))) << (8 * k);
+    m_v3 ^= last;
+    Round();
+    m_v0 ^= last;
+    m_v2 ^= 0xff;
+    Round();
+    Round();
+    Round();
+    return m_v0 ^ m_v1 ^ m_v2 ^ m_v3;
+  }
+
+private:
+  static uint64_t Rotl(uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+  // Eight bytes at once, in the byte order memcpy gave them: 'A'..'Z' gain 0x20.
+  static uint64_t LowerWord(uint64_t m) {
+    constexpr uint64_t ones = 0x0101010101010101ull, high = 0x8080808080808080ull;
+    const uint64_t seven = m & ~high; // each byte's low seven bits, no carry between bytes
+    const uint64_t atLeastA = seven + (0x80 - 'A') * ones;
+    const uint64_t aboveZ = seven + (0x7f - 'Z') * ones;
+    const uint64_t upper = atLeastA & ~aboveZ & ~m & high;
+    return m | (upper >> 2);
+  }
+  void Round() {
+    m_v0 += m_v1;
+    m_v1 = Rotl(m_v1, 13);
+    m_v1 ^= m_v0;
+    m_v0 = Rotl(m_v0, 32);
+    m_v2 += m_v3;
+    m_v3 = Rotl(m_v3, 16);
+    m_v3 ^= m_v2;
+    m_v0 += m_v3;
+    m_v3 = Rotl(m_v3, 21);
+    m_v3 ^= m_v0;
+    m_v2 += m_v1;
+    m_v1 = Rotl(m_v1, 17);
+    m_v1 ^= m_v2;
+    m_v2 = Rotl(m_v2, 32);
+  }
+
+  uint64_t m_v0, m_v1, m_v2, m_v3;
+  size_t m_bytes = 0;
+};
+
+const uint64_t* HashKey() {
+  static const std::array<uint64_t, 2> key = [] {
+    std::array<uint64_t, 2> k{};
+    if (::getrandom(k.data(), sizeof k, 0) != static_cast<ssize_t>(sizeof k)) {
+      std::random_device device;
+      for (uint64_t& w : k) w = (static_cast<uint64_t>(device()) << 32) ^ device();
+    }
+    return k;
+  }();
+  return key.data();
+}
+
 // Hash of a key name, ignoring ASCII case, mixed with its section. Keys
 // numbered in sequence ("vessel_pt_0000", "vessel_pt_0001", ...) are written
 // and read in that order: eight neighbours get neighbouring slots, so that
-// they cost one cache miss rather than eight.
+// they cost one cache miss rather than eight. The count of digits is hashed
+// too, so that "k1" and "k01" (the same number) are told apart by the hash.
 uint64_t KeyHash(size_t section, std::string_view key) {
   size_t stem = key.size();
-  uint64_t number = 0, scale = 1;
-  for (int digits = 0; digits < 9 && stem > 0 && key[stem - 1] >= '0' && key[stem - 1] <= '9'; ++digits) {
+  uint64_t number = 0, scale = 1, digits = 0;
+  for (; digits < 9 && stem > 0 && key[stem - 1] >= '0' && key[stem - 1] <= '9'; ++digits) {
     number += static_cast<uint64_t>(key[stem - 1] - '0') * scale;
     scale *= 10;
     --stem;
   }
-  uint64_t h = 14695981039346656037ull;
-  for (const char c : key.substr(0, stem)) h = (h ^ static_cast<unsigned char>(LowerChar(c))) * 1099511628211ull;
-  h ^= static_cast<uint64_t>(section) * 0x9E3779B97F4A7C15ull;
-  h ^= (number >> 3) * 0xC2B2AE3D27D4EB4Full;
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDull;
-  h ^= h >> 33;
-  return (h & ~uint64_t{7}) | (number & 7);
+  // Sections are counted in 32 bits, and nine digits leave 27 bits after the shift.
+  SipHash h(HashKey());
+  h.Word(static_cast<uint64_t>(section) << 32 | digits << 28 | number >> 3);
+  return (h.LowerBytesAndFinish(key.substr(0, stem)) & ~uint64_t{7}) | (number & 7);
 }
+
+uint64_t SectionHash(std::string_view lowerName) { return SipHash(HashKey()).LowerBytesAndFinish(lowerName); }
 
 // Room for `more` elements in a container of the huge-page allocator; a
 // string's block holds one element more than its capacity.
@@ -139,6 +222,22 @@ size_t IniFile::FindKey(size_t section, std::string_view key, uint64_t hash) con
   }
 }
 
+size_t IniFile::NameHash::operator()(const std::string& name) const { return SectionHash(name); }
+
+IniFile::KeyIndexStats IniFile::KeyIndexStatistics() const {
+  KeyIndexStats stats;
+  stats.slots = m_keys.size();
+  const size_t mask = m_keys.size() - 1;
+  for (size_t i = 0; i < m_keys.size(); ++i) {
+    if (m_keys[i].id == 0) continue;
+    const size_t probes = ((i - m_keyRefs[m_keys[i].id - 1].hash) & mask) + 1;
+    ++stats.keys;
+    stats.totalProbes += probes;
+    stats.longestProbe = std::max(stats.longestProbe, probes);
+  }
+  return stats;
+}
+
 void IniFile::ReserveKeys(size_t keys) {
   size_t size = std::max<size_t>(m_keys.size(), 64);
   while (2 * keys > size) size *= 2;
@@ -165,18 +264,30 @@ void IniFile::AddLine(Line line) {
   if (m_sections.empty()) m_sections.emplace_back();
   std::string_view name, key, raw;
   const std::string_view text = View(line);
-  if (SectionName(text, name)) {
+  if (TrimView(text).empty()) {
+    Section& last = m_sections.back();
+    MakeRoom(last.blankTail, 1);
+    last.blankTail.push_back(line);
+    return;
+  }
+  const bool header = SectionName(text, name);
+  if (header) {
     m_sectionIndex.emplace(Lower(name), m_sections.size());
     m_sections.emplace_back();
-  } else if (KeyValue(text, key, raw)) {
+  }
+  // Blank lines followed by another line are no longer the section's tail.
+  Section& last = m_sections.back();
+  MakeRoom(last.lines, last.blankTail.size() + 1);
+  last.lines.insert(last.lines.end(), last.blankTail.begin(), last.blankTail.end());
+  last.blankTail.clear();
+  if (!header && KeyValue(text, key, raw)) {
     ReserveKeys(m_keyRefs.size() + 1);
     const size_t section = m_sections.size() - 1;
     const uint64_t hash = KeyHash(section, key);
     const size_t slot = FindKey(section, key, hash);
-    if (m_keys[slot].id == 0) AddKey(slot, hash, section, m_sections.back().lines.size()); // the first line wins
+    if (m_keys[slot].id == 0) AddKey(slot, hash, section, last.lines.size()); // the first line wins
   }
-  MakeRoom(m_sections.back().lines, 1);
-  m_sections.back().lines.push_back(line);
+  last.lines.push_back(line);
 }
 
 bool IniFile::Load(const std::string& path) {
@@ -220,7 +331,14 @@ bool IniFile::Load(const std::string& path) {
 }
 
 size_t IniFile::FindSection(std::string_view section) const {
-  const auto it = m_sectionIndex.find(Lower(TrimView(section)));
+  const std::string_view name = TrimView(section);
+  // A file has a handful of sections: comparing them costs less than hashing.
+  if (m_sectionIndex.size() <= 16) {
+    for (const auto& [lower, index] : m_sectionIndex)
+      if (SameName(lower, name)) return index;
+    return kNone;
+  }
+  const auto it = m_sectionIndex.find(Lower(name));
   return it == m_sectionIndex.end() ? kNone : it->second;
 }
 
@@ -291,26 +409,25 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
     if (m_unusedBytes > 65536 && 2 * m_unusedBytes > m_text.size()) Compact();
     return;
   }
-  // Append after the last non-blank line of the section; only blank lines,
-  // never keys, move down.
-  size_t at = lines.size();
-  while (at > 1 && TrimView(View(lines[at - 1])).empty()) --at;
+  // After the last non-blank line of the section: only blank lines, never
+  // keys, move down.
   const Line line = Append({name, "=", value});
   MakeRoom(lines, 1);
-  lines.insert(lines.begin() + static_cast<long>(at), line);
-  AddKey(slot, hash, s, at);
+  lines.push_back(line);
+  AddKey(slot, hash, s, lines.size() - 1);
 }
 
 void IniFile::Compact() {
   Bytes text;
   text.reserve(m_text.size() - m_unusedBytes);
   for (Section& s : m_sections)
-    for (Line& l : s.lines) {
-      const size_t offset = text.size();
-      text.append(m_text.data() + l.offset, l.length);
-      text += '\n';
-      l.offset = offset;
-    }
+    for (auto* part : {&s.lines, &s.blankTail})
+      for (Line& l : *part) {
+        const size_t offset = text.size();
+        text.append(m_text.data() + l.offset, l.length);
+        text += '\n';
+        l.offset = offset;
+      }
   m_text = std::move(text);
   m_unusedBytes = 0;
 }
@@ -318,29 +435,31 @@ void IniFile::Compact() {
 std::string IniFile::Text() const {
   size_t total = 0;
   for (const auto& s : m_sections)
-    for (const auto& l : s.lines) total += l.length + 1;
+    for (const auto* part : {&s.lines, &s.blankTail})
+      for (const auto& l : *part) total += l.length + 1;
   std::string out;
   out.reserve(total);
   // Lines that follow each other in m_text, each with its '\n' after it, are
   // copied as one run.
   size_t runBegin = 0, runEnd = 0;
   for (const auto& s : m_sections)
-    for (const auto& l : s.lines) {
-      if (l.offset == runEnd && runEnd > runBegin && l.offset + l.length < m_text.size() &&
-          m_text[l.offset + l.length] == '\n') {
-        runEnd = l.offset + l.length + 1;
-        continue;
+    for (const auto* part : {&s.lines, &s.blankTail})
+      for (const auto& l : *part) {
+        if (l.offset == runEnd && runEnd > runBegin && l.offset + l.length < m_text.size() &&
+            m_text[l.offset + l.length] == '\n') {
+          runEnd = l.offset + l.length + 1;
+          continue;
+        }
+        out.append(m_text.data() + runBegin, runEnd - runBegin);
+        if (l.offset + l.length < m_text.size() && m_text[l.offset + l.length] == '\n') {
+          runBegin = l.offset;
+          runEnd = l.offset + l.length + 1;
+        } else {
+          out.append(m_text.data() + l.offset, l.length);
+          out += '\n';
+          runBegin = runEnd = 0;
+        }
       }
-      out.append(m_text.data() + runBegin, runEnd - runBegin);
-      if (l.offset + l.length < m_text.size() && m_text[l.offset + l.length] == '\n') {
-        runBegin = l.offset;
-        runEnd = l.offset + l.length + 1;
-      } else {
-        out.append(m_text.data() + l.offset, l.length);
-        out += '\n';
-        runBegin = runEnd = 0;
-      }
-    }
   out.append(m_text.data() + runBegin, runEnd - runBegin);
   return out;
 }
@@ -348,10 +467,11 @@ std::string IniFile::Text() const {
 bool IniFile::TextIsInOrder() const {
   size_t at = 0;
   for (const auto& s : m_sections)
-    for (const auto& l : s.lines) {
-      if (l.offset != at || at + l.length >= m_text.size() || m_text[at + l.length] != '\n') return false;
-      at += l.length + 1;
-    }
+    for (const auto* part : {&s.lines, &s.blankTail})
+      for (const auto& l : *part) {
+        if (l.offset != at || at + l.length >= m_text.size() || m_text[at + l.length] != '\n') return false;
+        at += l.length + 1;
+      }
   return at == m_text.size();
 }
 

@@ -16,9 +16,11 @@
 // IniFile lets a writer that sets many keys do so with a single replace.
 //
 // IniFile keeps an index of its sections and keys, so reading or writing a
-// file of n lines costs O(n), however many keys a writer sets. Its lines live
-// in one buffer rather than one allocation each: a profile holds tens of
-// thousands of keys and is saved on every committed edit.
+// file of n lines costs O(n), however many keys a writer sets and whatever
+// their names (its hash is keyed by a secret drawn once per process, so no
+// file can pick names that share slots). Its lines live in one buffer rather
+// than one allocation each: a profile holds tens of thousands of keys and is
+// saved on every committed edit.
 #pragma once
 
 #include <cstdint>
@@ -69,6 +71,17 @@ public:
   // The text Save would write.
   std::string Text() const;
 
+  // How far the indexed keys stand from their hashed slots, which is what a
+  // file of chosen names could drive up: probes counts the slots a lookup of
+  // each key looks at (1 for a key in its own slot).
+  struct KeyIndexStats {
+    size_t keys = 0;
+    size_t slots = 0;
+    size_t totalProbes = 0;
+    size_t longestProbe = 0;
+  };
+  KeyIndexStats KeyIndexStatistics() const;
+
 private:
   // A line's bytes in m_text, without its line break.
   struct Line {
@@ -76,9 +89,12 @@ private:
     size_t length = 0;
   };
   // The lines of one section, its header first (none for the lines before
-  // the first header).
+  // the first header), then the blank lines after its last other line: a key
+  // added to the section goes before those, and keeping them apart spares
+  // moving them all for each key.
   struct Section {
     std::vector<Line, HugePageAllocator<Line>> lines;
+    std::vector<Line, HugePageAllocator<Line>> blankTail;
   };
   // Where the first "key=value" line of a key stands; the key itself is read
   // back from the line. Sections and lines are counted in 32 bits: Load
@@ -126,8 +142,12 @@ private:
   Bytes m_text;
   size_t m_unusedBytes = 0;
   std::vector<Section> m_sections; // [0] holds the lines before any header
+  // The index's keyed hash, for the section names as well.
+  struct NameHash {
+    size_t operator()(const std::string& name) const;
+  };
   // Lower-case name -> index in m_sections of the first section so named.
-  std::unordered_map<std::string, size_t> m_sectionIndex;
+  std::unordered_map<std::string, size_t, NameHash> m_sectionIndex;
   std::vector<KeyRef, HugePageAllocator<KeyRef>> m_keyRefs;
   std::vector<KeySlot, HugePageAllocator<KeySlot>> m_keys; // size a power of two
 };
