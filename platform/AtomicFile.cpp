@@ -18,7 +18,7 @@ namespace {
 // Device writeback of a large file is started every this many bytes, so that
 // it overlaps the rest of the writing instead of all waiting for the final
 // flush.
-constexpr size_t kWritebackStep = size_t{8} << 20;
+constexpr size_t kWritebackStep = size_t{2} << 20;
 
 const char* const kNotARegularFile = "the name is taken by something that is not a file";
 
