@@ -35,7 +35,6 @@ constexpr float RANGE_EXTENSION_MM = 20.0f; // outer ends of the first and last 
 constexpr int16_t GUIDE_INSIDE = 32767;
 
 const char* const NO_CASE = "no case is loaded";
-const char* const WRITE_FAILED = "the file could not be created or written completely";
 
 // The fibula voxel grid in fibula space: voxel positions per axis and the
 // visibility of each voxel (non-zero lookup-table opacity).
@@ -429,10 +428,7 @@ SurfaceExportResult CRZBasicFrameworkDoc::ExportFibulaGuide() {
   r.vertexCount = m_guideMesh.m_nVertex;
   r.triangleCount = m_guideMesh.m_nTriangle;
   const CTVolume& fib = *m_pFibulaVolume;
-  if (!WriteMeshSTL(r.path, m_guideMesh, fib, false)) {
-    r.reason = WRITE_FAILED;
-    return r;
-  }
+  if (!WriteMeshSTL(r.path, m_guideMesh, fib, false, &r.reason)) return r;
   if (m_fibulaSurface.m_nVertex == 0) {
     const SurfaceExportResult surface = ExportFibulaSurface();
     if (!surface.written) {
@@ -442,9 +438,9 @@ SurfaceExportResult CRZBasicFrameworkDoc::ExportFibulaGuide() {
     }
   }
   const std::string both = m_caseFolder + "guide_with_fib.stl";
-  if (!WriteMeshSTL(both, m_fibulaSurface, fib, false) || !WriteMeshSTL(both, m_guideMesh, fib, true)) {
+  // One file of both, written as a whole: a failure leaves no half of it.
+  if (!WriteMeshesSTL(both, {&m_fibulaSurface, &m_guideMesh}, fib.m_maxExtent, &r.reason)) {
     r.path = both;
-    r.reason = WRITE_FAILED;
     return r;
   }
   r.written = true;

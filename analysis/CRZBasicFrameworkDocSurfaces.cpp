@@ -22,8 +22,7 @@ SurfaceExportResult Export(bool generated, const std::string& path, const Surfac
   }
   r.vertexCount = mesh.m_nVertex;
   r.triangleCount = mesh.m_nTriangle;
-  r.written = WriteMeshSTL(path, mesh, *volume, false);
-  if (!r.written) r.reason = "the file could not be created or written completely";
+  r.written = WriteMeshSTL(path, mesh, *volume, false, &r.reason);
   return r;
 }
 

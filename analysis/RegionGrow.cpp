@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/BufferHolder.h"
+#include "core/CTVolume.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ constexpr unsigned char kInside = 2;
 
 // The grow queue stores 16-bit coordinates.
 constexpr int kMaxDimension = 32767;
+static_assert(CTVolume::MAX_DIMENSION <= kMaxDimension, "a volume the case reader accepts must fit the grow queue");
 
 struct QueuedVoxel {
   uint16_t x, y, z;

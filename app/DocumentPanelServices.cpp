@@ -16,8 +16,6 @@ ExportResult FromDocument(const SurfaceExportResult& r) {
   return result;
 }
 
-const char* const kNotWritten = "the file could not be created or written completely";
-
 } // namespace
 
 // The document writes the surfaces into the case folder under the names the
@@ -39,8 +37,7 @@ ExportResult DocumentPanelServices::ExportFibulaGuide(const std::string& path) {
   if (!m_doc.GenerateFibulaGuide(&result.error)) return result;
   result.vertices = m_doc.m_guideMesh.m_nVertex;
   result.triangles = m_doc.m_guideMesh.m_nTriangle;
-  result.ok = WriteMeshSTL(path, m_doc.m_guideMesh, *m_doc.m_pFibulaVolume, false);
-  if (!result.ok) result.error = kNotWritten;
+  result.ok = WriteMeshSTL(path, m_doc.m_guideMesh, *m_doc.m_pFibulaVolume, false, &result.error);
   return result;
 }
 
@@ -51,8 +48,7 @@ ExportResult DocumentPanelServices::ExportGuideWithFibula(const std::string& pat
     return result;
   }
   const CTVolume& fib = *m_doc.m_pFibulaVolume;
-  result.ok = WriteMeshSTL(path, m_doc.m_fibulaSurface, fib, false) && WriteMeshSTL(path, m_doc.m_guideMesh, fib, true);
-  if (!result.ok) result.error = kNotWritten;
+  result.ok = WriteMeshesSTL(path, {&m_doc.m_fibulaSurface, &m_doc.m_guideMesh}, fib.m_maxExtent, &result.error);
   result.vertices = m_doc.m_fibulaSurface.m_nVertex + m_doc.m_guideMesh.m_nVertex;
   result.triangles = m_doc.m_fibulaSurface.m_nTriangle + m_doc.m_guideMesh.m_nTriangle;
   return result;

@@ -35,7 +35,7 @@ void FrameDocumentAdapter::StepAutoSearch(bool& redraw) {
 
 void FrameDocumentAdapter::RefreshPerfFrequency() { m_doc.m_perfFrequency = platform::PerfFrequency(); }
 
-bool FrameDocumentAdapter::HasWorker() const { return m_doc.m_pWorkerThread != nullptr; }
+bool FrameDocumentAdapter::HasWorker() const { return m_doc.IsAnalysisWorkerRunning(); }
 
 void FrameDocumentAdapter::StartWorker() { m_doc.StartAnalysisWorker(); }
 

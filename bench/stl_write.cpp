@@ -1,7 +1,8 @@
 // Writing a surface of about a million triangles (the bone-like benchmark
-// field) as ASCII STL into the temporary folder. The file lands in the page
-// cache; no flush to the device is timed. Facets are formatted on one or on
-// eight threads while the previous round is being written.
+// field) as ASCII STL into the temporary folder, as an export writes it: to a
+// temporary file, flushed to the device and renamed over the last run's file,
+// so the flush is timed too. Facets are formatted on one or on eight threads
+// while the previous round is being written.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

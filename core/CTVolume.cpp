@@ -288,9 +288,10 @@ bool ResampleToTextureGrid(int nx, int ny, int nz, const Planes& planes, bool wa
 
 bool CTVolume::SetDimensions(int nx, int ny, int nz, float sx, float sy, float sz) {
   if (nx < 1 || ny < 1 || nz < 1) return false;
-  if (nx > MAX_VOXELS || int64_t{nx} * ny > MAX_VOXELS || int64_t{nx} * ny * nz > MAX_VOXELS) return false;
+  if (nx > MAX_DIMENSION || ny > MAX_DIMENSION || nz > MAX_DIMENSION) return false;
+  if (int64_t{nx} * ny * nz > MAX_VOXELS) return false;
   for (float s : {sx, sy, sz})
-    if (!std::isfinite(s) || s <= 0.0f) return false;
+    if (!std::isfinite(s) || !(s >= MIN_SPACING_MM)) return false;
   for (float e : {static_cast<float>(nx) * sx, static_cast<float>(ny) * sy, static_cast<float>(nz) * sz})
     if (!std::isfinite(e)) return false;
   // The pages of a large block are only touched by the reader that fills

@@ -38,6 +38,13 @@ class CTVolume {
 public:
   // Largest voxel count a volume accepts: a raw file must stay below 2 GiB.
   static constexpr int64_t MAX_VOXELS = INT32_MAX / 2;
+  // Most voxels along one axis: the cutting guide's region grow queues
+  // 16-bit coordinates.
+  static constexpr int MAX_DIMENSION = 32767;
+  // Smallest voxel spacing (mm), 0.1 micrometre: far below any CT of bone,
+  // and far above where the guide's margins (2 mm and 20 mm counted in
+  // voxels, as int) would overflow (about 1e-8 mm).
+  static constexpr float MIN_SPACING_MM = 1e-4f;
   // Longest word of a header.
   static constexpr size_t MAX_HEADER_WORD = 255;
   // Largest range a lookup-table file may declare: every 16-bit value.
@@ -54,9 +61,9 @@ public:
 
   // Stores the counts and spacings (mm), computes the extents and replaces
   // the voxel block by a new one of nx * ny * nz values (contents undefined).
-  // False, with the volume unchanged, for counts below 1, more than
-  // MAX_VOXELS voxels, or spacings that are not finite and positive or give
-  // an extent that is not finite.
+  // False, with the volume unchanged, for counts below 1 or above
+  // MAX_DIMENSION, more than MAX_VOXELS voxels, or spacings that are not
+  // finite, are below MIN_SPACING_MM or give an extent that is not finite.
   bool SetDimensions(int nx, int ny, int nz, float sx, float sy, float sz);
 
   // Reads a text header: two lines "w w NX w NY w NZ w" and

@@ -15,6 +15,7 @@
 
 #include "core/Parallel.h"
 #include "core/SurfaceMesh.h"
+#include "platform/AtomicFile.h"
 
 namespace {
 
@@ -99,12 +100,12 @@ size_t FormatFixed6(float value, char* out) {
 
 namespace {
 
-// An output file descriptor, closed on destruction.
+// A file opened for appending, closed on destruction; keeps the first error.
 class OutputFile {
 public:
-  OutputFile(const std::string& path, bool append) {
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-    m_fd = ::open(path.c_str(), flags, 0666);
+  explicit OutputFile(const std::string& path) {
+    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_APPEND, 0666);
+    if (m_fd < 0) m_error = errno;
   }
   ~OutputFile() {
     if (m_fd >= 0) ::close(m_fd);
@@ -113,11 +114,11 @@ public:
   OutputFile& operator=(const OutputFile&) = delete;
 
   bool IsOpen() const { return m_fd >= 0; }
-  bool WriteAll(const char* p, size_t n) {
+  bool Write(const char* p, size_t n) {
     while (n > 0) {
       const ssize_t w = ::write(m_fd, p, n);
       if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return false;
+      if (w <= 0) return Fail(w < 0 ? errno : EIO);
       p += w;
       n -= static_cast<size_t>(w);
     }
@@ -127,11 +128,17 @@ public:
   bool Close() {
     const int fd = m_fd;
     m_fd = -1;
-    return ::close(fd) == 0;
+    return ::close(fd) == 0 || Fail(errno);
   }
+  std::string Reason() const { return std::strerror(m_error != 0 ? m_error : EIO); }
 
 private:
+  bool Fail(int error) {
+    if (m_error == 0) m_error = error;
+    return false;
+  }
   int m_fd = -1;
+  int m_error = 0;
 };
 
 char* PutLiteral(char* p, const char* text, size_t n) {
@@ -176,18 +183,22 @@ struct Block {
 
 } // namespace
 
-bool WriteMeshSTL(std::string path, const SurfaceMesh& mesh, float mmPerUnit, bool append) {
+namespace {
+
+bool RefersToMissingVertex(const SurfaceMesh& mesh) {
   const size_t nv = mesh.m_vertices.size();
   for (const MeshTriangle& t : mesh.m_triangles)
     for (int k = 0; k < 3; ++k)
-      if (t.m_v[k] < 0 || static_cast<size_t>(t.m_v[k]) >= nv) return false;
+      if (t.m_v[k] < 0 || static_cast<size_t>(t.m_v[k]) >= nv) return true;
+  return false;
+}
 
-  OutputFile file(path, append);
-  if (!file.IsOpen()) return false;
-  if (!append && !file.WriteAll("solid rzmesh\n", 13)) return false;
+const char* const kMissingVertex = "a triangle refers to a vertex the mesh does not hold";
 
-  // Rounds of blocks are formatted on all cores; a round is written (in
-  // order) while the next one is formatted into the other set of blocks.
+// Writes the facets of `mesh` through file.Write(const char*, size_t).
+// Rounds of blocks are formatted on all cores; a round is written (in order)
+// while the next one is formatted into the other set of blocks.
+template <class File> bool WriteFacets(File& file, const SurfaceMesh& mesh, float mmPerUnit) {
   constexpr size_t kBlockFacets = 4096;
   const size_t facets = mesh.m_triangles.size();
   const size_t blockCount = (facets + kBlockFacets - 1) / kBlockFacets;
@@ -214,14 +225,44 @@ bool WriteMeshSTL(std::string path, const SurfaceMesh& mesh, float mmPerUnit, bo
     if (!ok) break;
     writing = std::async(std::launch::async, [&file, &set, count] {
       for (size_t b = 0; b < count; ++b)
-        if (!file.WriteAll(set[b].text.get(), set[b].length)) return false;
+        if (!file.Write(set[b].text.get(), set[b].length)) return false;
       return true;
     });
   }
   if (writing.valid()) ok = writing.get() && ok;
-  return file.Close() && ok;
+  return ok;
 }
 
-bool WriteMeshSTL(std::string path, const SurfaceMesh& mesh, const CTVolume& volume, bool append) {
-  return WriteMeshSTL(std::move(path), mesh, volume.m_maxExtent, append);
+} // namespace
+
+bool WriteMeshesSTL(const std::string& path, std::initializer_list<const SurfaceMesh*> meshes, float mmPerUnit,
+                    std::string* reason) {
+  for (const SurfaceMesh* mesh : meshes)
+    if (RefersToMissingVertex(*mesh)) {
+      if (reason) *reason = kMissingVertex;
+      return false;
+    }
+  platform::AtomicFile file(path);
+  bool ok = file.Write("solid rzmesh\n", 13);
+  for (const SurfaceMesh* mesh : meshes) ok = ok && WriteFacets(file, *mesh, mmPerUnit);
+  // Commit reports the first failure, of the writes or its own.
+  if (file.Commit()) return true;
+  if (reason) *reason = file.Reason();
+  return false;
+}
+
+bool WriteMeshSTL(std::string path, const SurfaceMesh& mesh, float mmPerUnit, bool append, std::string* reason) {
+  if (!append) return WriteMeshesSTL(path, {&mesh}, mmPerUnit, reason);
+  if (RefersToMissingVertex(mesh)) {
+    if (reason) *reason = kMissingVertex;
+    return false;
+  }
+  OutputFile file(path);
+  const bool ok = file.IsOpen() && WriteFacets(file, mesh, mmPerUnit) && file.Close();
+  if (!ok && reason) *reason = file.Reason();
+  return ok;
+}
+
+bool WriteMeshSTL(std::string path, const SurfaceMesh& mesh, const CTVolume& volume, bool append, std::string* reason) {
+  return WriteMeshSTL(std::move(path), mesh, volume.m_maxExtent, append, reason);
 }

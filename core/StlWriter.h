@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 
 class CTVolume;
@@ -18,16 +19,28 @@ class SurfaceMesh;
 // positions (m_orgPos, model units) times `mmPerUnit` (the largest extent of
 // the CT volume the positions are normalised to: pass volume.m_maxExtent);
 // facet normals are the unit right-hand normals of the unscaled triangles.
-// append == false creates or truncates the file and writes the header;
-// append == true adds facets to the end of the file.
-// Returns false when the file cannot be opened or written completely (for
-// example a full disk; what was written stays) or a triangle refers to a
-// missing vertex (then the file is not touched). Facets are formatted on all
-// cores (ParallelThreadCount); the bytes do not depend on the thread count.
-bool WriteMeshSTL(std::string path, const SurfaceMesh& mesh, float mmPerUnit, bool append);
+// append == false writes a new file with the header, by atomic replace as
+// WriteMeshesSTL does; append == true adds facets to the end of the file in
+// place (what was written before a failure stays).
+// Returns false when the file cannot be written completely (for example a
+// full disk) or a triangle refers to a missing vertex (then the file is not
+// touched); the reason (the system's error text for a file error) then goes
+// to *reason when given. Facets are formatted on all cores
+// (ParallelThreadCount); the bytes do not depend on the thread count.
+bool WriteMeshSTL(std::string path, const SurfaceMesh& mesh, float mmPerUnit, bool append,
+                  std::string* reason = nullptr);
 // The same, scaled by the largest extent (mm) of the volume the mesh's
 // output positions are normalised to.
-bool WriteMeshSTL(std::string path, const SurfaceMesh& mesh, const CTVolume& volume, bool append);
+bool WriteMeshSTL(std::string path, const SurfaceMesh& mesh, const CTVolume& volume, bool append,
+                  std::string* reason = nullptr);
+
+// One solid of several meshes: the header, then the facets of each mesh in
+// turn, the bytes of a create call followed by append calls. The file is
+// written aside and renamed over `path` only once complete and flushed, so a
+// failure (reported as by WriteMeshSTL) leaves an earlier file under that
+// name as it was and no partial file.
+bool WriteMeshesSTL(const std::string& path, std::initializer_list<const SurfaceMesh*> meshes, float mmPerUnit,
+                    std::string* reason = nullptr);
 
 // Writes `value` as printf("%f") does in the C locale (six decimals,
 // round-half-even on the exact binary value, '-' for negative values and -0)

@@ -6,5 +6,5 @@
 class CRZBasicFrameworkDoc;
 
 // Takes the time stamp, then runs AnalysisHooks::WorkerTurn while the
-// document's m_bWorkerRun is set. Returns 0.
+// document's m_bWorkerRun is set. Returns 0, having set m_bWorkerEnded.
 int AnalysisThreadProc(CRZBasicFrameworkDoc* doc);

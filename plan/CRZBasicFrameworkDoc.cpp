@@ -471,7 +471,23 @@ void CRZBasicFrameworkDoc::ReadContour(const std::string& path) {
 // ---- Analysis worker ----
 
 void CRZBasicFrameworkDoc::StartAnalysisWorker() {
-  if (m_pWorkerThread) return;
+  if (m_pWorkerThread) {
+    if (m_bWorkerRun) return;
+    // A stop made while holding the analysis lock cleared the flag but could
+    // not join. A worker that has not ended yet simply goes on; one that has
+    // ended only returns from its procedure, so it joins at once, even while
+    // this thread holds the analysis lock.
+    {
+      std::lock_guard<std::mutex> lock(m_workerEndLock);
+      if (!m_bWorkerEnded) {
+        m_bWorkerRun = true;
+        return;
+      }
+    }
+    m_pWorkerThread->join();
+    m_pWorkerThread.reset();
+  }
+  m_bWorkerEnded = false; // no worker thread exists here
   m_bWorkerRun = true;
   try {
     m_pWorkerThread = std::make_unique<std::jthread>(AnalysisThreadProc, this);

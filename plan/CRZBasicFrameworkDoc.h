@@ -21,6 +21,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <cfloat>
 #include <climits>
 #include <cstdint>
@@ -316,16 +317,21 @@ public:
 
   // ---- Analysis worker ----
 
-  // Starts the worker when none exists: sets m_bWorkerRun and runs
-  // AnalysisThreadProc on a new thread. A thread that cannot be started
-  // leaves m_pWorkerThread null and m_bWorkerRun cleared (the next start
-  // tries again).
+  // Starts the worker when none runs: sets m_bWorkerRun and runs
+  // AnalysisThreadProc on a new thread. A worker left by a stop that could
+  // not join (see below) is kept going when it has not ended yet, else
+  // joined and replaced; so after a start exactly one worker runs. A thread
+  // that cannot be started leaves m_pWorkerThread null and m_bWorkerRun
+  // cleared (the next start tries again).
   void StartAnalysisWorker();
   // Clears m_bWorkerRun, waits for the worker to return and forgets it; true
   // then (and when no worker ran). The caller must not hold m_analysisLock
   // (the worker may be waiting for it): called with it held, it only clears
-  // the flag and returns false, and the worker is joined by a later stop.
+  // the flag and returns false; the worker then ends by itself, and is
+  // joined by a later stop or start.
   bool StopAnalysisWorker();
+  // True while a worker runs: a thread exists and no stop has been asked.
+  bool IsAnalysisWorkerRunning() const { return m_pWorkerThread && m_bWorkerRun.load(); }
 
   // ---- Members: the shared state ----
 
@@ -350,6 +356,11 @@ public:
   SegmentScanData m_spanScans[SEGMENT_SLOTS];
   std::unique_ptr<std::jthread> m_pWorkerThread; // null when no worker runs
   std::atomic<bool> m_bWorkerRun{false};
+  // Set by the worker, under m_workerEndLock, as it returns with
+  // m_bWorkerRun cleared; a start takes the same lock to decide between
+  // keeping that worker and joining it.
+  std::mutex m_workerEndLock;
+  bool m_bWorkerEnded = false;
   Matrix4x4 m_segmentMatrices[SEGMENT_SLOTS];
   Matrix4x4 m_segmentInverseMatrices[SEGMENT_SLOTS];
   BufferHolder m_fibulaErrorVolume;               // int16 per fibula voxel, published

@@ -258,7 +258,7 @@ bool CRZBasicFrameworkDoc::UpdateSegmentPlacement() {
   m_bErrorRefreshPending = true;
   MarkViewChanged();
   m_perfFrequency = platform::PerfFrequency();
-  if (!m_pWorkerThread) StartAnalysisWorker();
+  StartAnalysisWorker();
   m_placementSnapshot.Capture(*this);
   return true;
 }

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "core/CTVolume.h"
+
 namespace casefile {
 
 namespace {
@@ -37,13 +39,27 @@ std::string HeaderProblem(const std::string& path, const std::string& shownName)
   std::string word;
   while (words.size() < 17 && in >> word) words.push_back(word);
   if (words.size() < 7) return shownName + ": the voxel count line is missing";
-  int n = 0;
-  for (size_t k : {2, 4, 6})
-    if (!Parse(words[k], n)) return shownName + ": the voxel counts are not whole numbers";
+  const size_t countAt[3] = {2, 4, 6};
+  int n[3] = {};
+  for (int a = 0; a < 3; ++a)
+    if (!Parse(words[countAt[a]], n[a])) return shownName + ": the voxel counts are not whole numbers";
   if (words.size() < 17) return shownName + ": the voxel size line is missing";
-  float s = 0.0f;
-  for (size_t k : {10, 13, 16})
-    if (!Parse(words[k], s)) return shownName + ": the voxel sizes are not numbers";
+  const size_t sizeAt[3] = {10, 13, 16};
+  float s[3] = {};
+  for (int a = 0; a < 3; ++a)
+    if (!Parse(words[sizeAt[a]], s[a])) return shownName + ": the voxel sizes are not numbers";
+  const char* const axis[3] = {"x", "y", "z"};
+  for (int a = 0; a < 3; ++a)
+    if (n[a] > CTVolume::MAX_DIMENSION)
+      return shownName + ": " + words[countAt[a]] + " voxels along " + axis[a] + "; at most " +
+             std::to_string(CTVolume::MAX_DIMENSION) + " are supported";
+  for (int a = 0; a < 3; ++a)
+    if (s[a] > 0.0f && s[a] < CTVolume::MIN_SPACING_MM) {
+      char least[32];
+      const auto r = std::to_chars(least, least + sizeof least, CTVolume::MIN_SPACING_MM, std::chars_format::fixed);
+      return shownName + ": a voxel size of " + words[sizeAt[a]] + " mm along " + axis[a] + " is too small (at least " +
+             std::string(least, r.ptr) + " mm)";
+    }
   return shownName + ": the voxel counts or sizes are out of range";
 }
 

@@ -180,8 +180,6 @@ template <class C> void MakeRoom(C& c, size_t more, size_t terminator = 0) {
   if (n > c.capacity()) c.reserve(Allocator::Growth(n + terminator, c.capacity() + terminator) - terminator);
 }
 
-std::string SystemReason(int error) { return std::strerror(error); }
-
 } // namespace
 
 IniFile::Line IniFile::Append(std::initializer_list<std::string_view> parts) {
@@ -479,66 +477,6 @@ bool IniFile::Save(const std::string& path, std::string* reason) const {
   // A file read or written line after line needs no second copy.
   if (TextIsInOrder()) return WriteFileAtomically(path, m_text, reason);
   return WriteFileAtomically(path, Text(), reason);
-}
-
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* reason) {
-  int error = 0;
-  auto fail = [&](int e) {
-    if (error == 0) error = e;
-    return false;
-  };
-  // FolderPart keeps the trailing '/'; a bare file name gives "" (the current folder).
-  const std::string folder = FolderPart(path);
-  std::string tmpl = folder + ".tmp-XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) {
-    if (reason) *reason = SystemReason(errno);
-    return false;
-  }
-  // Keep the permissions of the file being replaced; new files get the usual
-  // umask-filtered 0666 rather than mkstemp's 0600.
-  struct stat st {};
-  mode_t mode;
-  if (::stat(path.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  bool ok = ::fchmod(fd, mode) == 0 || fail(errno);
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (ok && left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = fail(errno);
-      break;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  if (ok && ::fdatasync(fd) != 0) ok = fail(errno);
-  if (::close(fd) != 0 && ok) ok = fail(errno);
-  if (ok && ::rename(name.data(), path.c_str()) != 0) ok = fail(errno);
-  if (!ok) {
-    ::unlink(name.data());
-  } else {
-    // The rename lives in the folder: flush it too. File systems that cannot
-    // flush a folder say EINVAL; their renames are not cached.
-    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) {
-      ok = fail(errno);
-    } else {
-      if (::fsync(dir) != 0 && errno != EINVAL) ok = fail(errno);
-      ::close(dir);
-    }
-  }
-  if (!ok && reason) *reason = SystemReason(error);
-  return ok;
 }
 
 std::string IniReadString(const std::string& file, const std::string& section, const std::string& key,

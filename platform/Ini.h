@@ -30,6 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "platform/HugePageAllocator.h"
 
 namespace platform {
@@ -159,11 +160,5 @@ std::string IniReadString(const std::string& file, const std::string& section, c
 int IniReadInt(const std::string& file, const std::string& section, const std::string& key, int defaultValue);
 bool IniWriteString(const std::string& file, const std::string& section, const std::string& key,
                     const std::string& value);
-
-// Atomic replace of a whole file with the given bytes (temporary file in the
-// same folder, flushed, renamed over the target, then the folder flushed so
-// the rename itself survives a power loss). On failure the reason goes to
-// *reason when given.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* reason = nullptr);
 
 } // namespace platform

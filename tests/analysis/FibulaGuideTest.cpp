@@ -4,13 +4,18 @@
 // mandible 160 mm), written to STL and checked by admesh.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "AdmeshCheck.h"
+#include "FileSizeLimit.h"
+#include "TestFiles.h"
 #include "analysis/RegionGrow.h"
 #include "core/Parallel.h"
 #include "plan/CRZBasicFrameworkDoc.h"
@@ -21,6 +26,13 @@
 namespace {
 
 constexpr float kManE = 160.0f;
+
+std::vector<std::string> FileNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 int FacetsInFile(const std::string& path) {
   std::ifstream in(path);
@@ -218,6 +230,47 @@ TEST_F(TinyGuide, RidgeIsSlottedAtCutsAndDetachedPiecesDrop) {
   EXPECT_GT(nearCut, 20);
   EXPECT_EQ(inSlot, 0);
   EXPECT_EQ(inPocket, 0);
+}
+
+// A disk that runs full (a file-size limit stands in for it) during any of
+// the four exports: the earlier file under that name stays byte for byte, no
+// partial or temporary file is left in the case folder, and the result names
+// the file and the system's reason.
+TEST_F(TinyGuide, ExportsThatRunOutOfRoomKeepTheEarlierFiles) {
+  CRZBasicFrameworkDoc& d = Doc();
+  ASSERT_TRUE(d.ExportFibulaSurface().written);
+  ASSERT_TRUE(d.ExportPreopMandibleSurface().written);
+  ASSERT_TRUE(d.ExportFibulaGuide().written);
+  auto size = [&](const char* name) { return static_cast<rlim_t>(std::filesystem::file_size(d.m_caseFolder + name)); };
+  const rlim_t guide = size("guide.stl"), both = size("guide_with_fib.stl");
+  ASSERT_LT(guide, both);
+  struct Export {
+    const char* name;
+    SurfaceExportResult (CRZBasicFrameworkDoc::*run)();
+    rlim_t limit; // below the file's size, above those written before it
+  };
+  const Export exports[] = {
+      {"fib.stl", &CRZBasicFrameworkDoc::ExportFibulaSurface, size("fib.stl") / 2},
+      {"man_preope.stl", &CRZBasicFrameworkDoc::ExportPreopMandibleSurface, size("man_preope.stl") / 2},
+      {"guide.stl", &CRZBasicFrameworkDoc::ExportFibulaGuide, guide / 2},
+      {"guide_with_fib.stl", &CRZBasicFrameworkDoc::ExportFibulaGuide, (guide + both) / 2},
+  };
+  const std::string earlier = "solid earlier\nfacet normal 0 0 1\n";
+  for (const Export& e : exports) {
+    const std::string path = d.m_caseFolder + e.name;
+    WriteText(path, earlier);
+    const std::vector<std::string> before = FileNames(d.m_caseFolder);
+    SurfaceExportResult r;
+    {
+      FileSizeLimit limit(e.limit);
+      r = (d.*e.run)();
+    }
+    EXPECT_FALSE(r.written) << e.name;
+    EXPECT_EQ(r.path, path);
+    EXPECT_EQ(r.reason, std::strerror(EFBIG)) << e.name;
+    EXPECT_TRUE(ReadText(path) == earlier) << e.name;
+    EXPECT_EQ(FileNames(d.m_caseFolder), before) << e.name;
+  }
 }
 
 TEST_F(TinyGuide, FailuresAreReportedAndDegenerateWallsLeftOut) {

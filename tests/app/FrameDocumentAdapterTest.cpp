@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "FakeUserInterface.h"
 #include "TempDir.h"
 #include "app/AppIds.h"
@@ -45,4 +47,24 @@ TEST(FrameDocumentAdapter, MenuItemsCarryTheDocumentsCommandsBelowTheToolkitsLim
   EXPECT_TRUE(shell.OnCommand(ID_OPEN_RAW_DATA));
   EXPECT_EQ(ui.fileDialogs.size(), 1u);
   EXPECT_FALSE(shell.OnCommand(12345));
+}
+
+// A stop made while the analysis lock is held cannot join the worker: the
+// frame then sees no worker running, and its next activation starts one.
+TEST(FrameDocumentAdapter, AWorkerAskedToStopIsNotRunning) {
+  FakeUserInterface ui;
+  CRZBasicFrameworkDoc doc;
+  FrameDocumentAdapter shell(doc);
+  EXPECT_FALSE(shell.HasWorker());
+  shell.StartWorker();
+  EXPECT_TRUE(shell.HasWorker());
+  {
+    std::lock_guard<AnalysisMutex> lock(doc.m_analysisLock);
+    EXPECT_FALSE(doc.StopAnalysisWorker());
+    EXPECT_FALSE(shell.HasWorker());
+  }
+  shell.StartWorker();
+  EXPECT_TRUE(shell.HasWorker());
+  shell.StopWorker();
+  EXPECT_FALSE(shell.HasWorker());
 }

@@ -1,6 +1,7 @@
 #include "core/CTVolume.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -121,6 +122,8 @@ TEST(CTVolume, MalformedHeadersAreRefusedAndChangeNothing) {
       {"count beyond int", "A B 99999999999 C 512 D 300 E\nF G 0.4 H I 0.4 J K 0.5 L\n"},
       {"voxels beyond 2 GiB", "A B 100000 C 100000 D 100000 E\nF G 0.4 H I 0.4 J K 0.5 L\n"},
       {"voxels just beyond 2 GiB", "A B 1024 C 1024 D 1024 E\nF G 0.4 H I 0.4 J K 0.5 L\n"},
+      {"count beyond 32767 along an axis", "A B 32768 C 2 D 2 E\nF G 0.4 H I 0.4 J K 0.5 L\n"},
+      {"spacing below 0.1 micrometre", "A B 512 C 512 D 300 E\nF G 0.4 H I 1e-10 J K 0.5 L\n"},
       {"spacing zero", "A B 512 C 512 D 300 E\nF G 0 H I 0.4 J K 0.5 L\n"},
       {"spacing negative", "A B 512 C 512 D 300 E\nF G 0.4 H I -0.4 J K 0.5 L\n"},
       {"spacing nan", "A B 512 C 512 D 300 E\nF G 0.4 H I 0.4 J K nan L\n"},
@@ -153,9 +156,16 @@ TEST(CTVolume, SetDimensionsRefusesWhatNoFileCouldHold) {
   EXPECT_FALSE(v.SetDimensions(0, 1, 1, 1, 1, 1));
   EXPECT_FALSE(v.SetDimensions(65536, 65536, 65536, 1, 1, 1)); // product overflows 64 bits unless checked
   EXPECT_FALSE(v.SetDimensions(2, 2, 2, 1, 0.0f, 1));
+  // The cutting guide's limits: 32767 voxels along an axis, a spacing of at
+  // least 0.1 micrometre.
+  EXPECT_FALSE(v.SetDimensions(1, 32768, 1, 1, 1, 1));
+  EXPECT_FALSE(v.SetDimensions(2, 2, 2, 1, 1, std::nextafter(CTVolume::MIN_SPACING_MM, 0.0f)));
+  EXPECT_FALSE(v.SetDimensions(2, 2, 2, 1e-9f, 1, 1));
   EXPECT_EQ(v.m_nx, 0);
   EXPECT_EQ(v.m_pVoxels, nullptr);
   EXPECT_TRUE(v.SetDimensions(2, 3, 4, 1, 1, 1));
+  EXPECT_TRUE(v.SetDimensions(32767, 1, 2, 1, 1, 1));
+  EXPECT_TRUE(v.SetDimensions(2, 2, 2, CTVolume::MIN_SPACING_MM, 1, 1));
 }
 
 TEST(CTVolume, RawFileOfTheWrongSizeIsRefused) {

@@ -1,16 +1,21 @@
 #include "core/StlWriter.h"
 
 #include <cmath>
+#include <iterator>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <limits>
 #include <random>
 #include <regex>
 #include <string>
+#include <sys/stat.h>
 
 #include "CommaLocale.h"
+#include "FileSizeLimit.h"
 #include "MeshChecks.h"
 #include "TempDir.h"
 #include "TestFiles.h"
@@ -212,7 +217,13 @@ TEST(WriteMeshSTL, AppendContinuesTheSolid) {
   ASSERT_TRUE(WriteMeshSTL(path, first, 10.0f, false)); // truncates
   ASSERT_TRUE(WriteMeshSTL(path, second, 10.0f, true));
   ASSERT_TRUE(WriteMeshSTL(path, empty, 10.0f, true)); // leaves the file as it is
-  EXPECT_EQ(ReadText(path), "solid rzmesh\n" + ExpectedFacets(first, 10.0f) + ExpectedFacets(second, 10.0f));
+  const std::string both = "solid rzmesh\n" + ExpectedFacets(first, 10.0f) + ExpectedFacets(second, 10.0f);
+  EXPECT_EQ(ReadText(path), both);
+
+  // Several meshes in one call: the same bytes, written as one file.
+  const std::string whole = dir.Path() + "/whole.stl";
+  ASSERT_TRUE(WriteMeshesSTL(whole, {&first, &empty, &second}, 10.0f));
+  EXPECT_EQ(ReadText(whole), both);
 }
 
 TEST(WriteMeshSTL, DecimalCommaLocaleDoesNotLeakIntoTheFile) {
@@ -230,15 +241,56 @@ TEST(WriteMeshSTL, DecimalCommaLocaleDoesNotLeakIntoTheFile) {
 TEST(WriteMeshSTL, ReportsFailure) {
   TempDir dir;
   SurfaceMesh m = BallSurface(6, 1.8, Vector3f());
-  EXPECT_FALSE(WriteMeshSTL(dir.Path() + "/missing/folder.stl", m, 1.0f, false)); // cannot create
-  EXPECT_FALSE(WriteMeshSTL(dir.Path(), m, 1.0f, false));                         // a folder
-  EXPECT_FALSE(WriteMeshSTL("/dev/full", m, 1.0f, false));                        // disk full
-  EXPECT_FALSE(WriteMeshSTL("/dev/full", m, 1.0f, true));
+  std::string reason;
+  EXPECT_FALSE(WriteMeshSTL(dir.Path() + "/missing/folder.stl", m, 1.0f, false, &reason)); // cannot create
+  EXPECT_EQ(reason, std::strerror(ENOENT));
+  reason.clear();
+  EXPECT_FALSE(WriteMeshSTL(dir.Path(), m, 1.0f, false, &reason)); // a folder
+  EXPECT_EQ(reason, std::strerror(EISDIR));
+  // A device is never replaced by a file; appending to it fails as it says.
+  reason.clear();
+  EXPECT_FALSE(WriteMeshSTL("/dev/full", m, 1.0f, false, &reason));
+  EXPECT_FALSE(reason.empty());
+  EXPECT_FALSE(WriteMeshSTL("/dev/full", m, 1.0f, true, &reason));
+  EXPECT_EQ(reason, std::strerror(ENOSPC));
+  struct stat st {};
+  ASSERT_EQ(::stat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
   SurfaceMesh broken = m;
   broken.m_triangles[0].m_v[1] = broken.m_nVertex;
   const std::string path = dir.Path() + "/broken.stl";
-  EXPECT_FALSE(WriteMeshSTL(path, broken, 1.0f, false));
+  reason.clear();
+  EXPECT_FALSE(WriteMeshSTL(path, broken, 1.0f, false, &reason));
+  EXPECT_FALSE(reason.empty());
+  EXPECT_FALSE(WriteMeshesSTL(path, {&m, &broken}, 1.0f));
   EXPECT_FALSE(std::ifstream(path).good());
+}
+
+// A write that runs out of room (a file-size limit stands in for a full
+// disk): the earlier file under the name stays byte for byte, no partial or
+// temporary file is left, and the reason is the system's.
+TEST(WriteMeshSTL, FailedWriteKeepsTheEarlierFile) {
+  TempDir dir;
+  const SurfaceMesh m = BallSurface(40, 15.0, Vector3f());
+  const std::string path = dir.Path() + "/fib.stl";
+  ASSERT_TRUE(WriteMeshSTL(path, m, 100.0f, false));
+  const std::string earlier = ReadText(path);
+  ASSERT_GT(earlier.size(), size_t{1} << 20); // several blocks of facets
+  const SurfaceMesh other = BallSurface(40, 12.0, Vector3f());
+  for (const bool both : {false, true}) {
+    std::string reason;
+    bool written;
+    {
+      FileSizeLimit limit(earlier.size() / 2);
+      written = both ? WriteMeshesSTL(path, {&other, &m}, 100.0f, &reason)
+                     : WriteMeshSTL(path, other, 100.0f, false, &reason);
+    }
+    EXPECT_FALSE(written) << both;
+    EXPECT_EQ(reason, std::strerror(EFBIG)) << both;
+    EXPECT_TRUE(ReadText(path) == earlier) << both;
+    const auto files = std::distance(std::filesystem::directory_iterator(dir.Path()), {});
+    EXPECT_EQ(files, 1) << both;
+  }
 }
 
 // A real STL tool reads what we write: closed, nothing to fix, the volume of

@@ -167,6 +167,44 @@ TEST(AnalysisWorker, StopWhileHoldingTheLockIsRefused) {
   EXPECT_FALSE(doc->m_pWorkerThread);
 }
 
+// A stop made while holding the lock leaves the worker to end by itself. A
+// start after it, still under the lock (the worker may be waiting for it) or
+// after the release once the worker has ended, gives one running worker
+// again, which a later stop joins; meanwhile none counts as running.
+TEST(AnalysisWorker, StartAfterAStopUnderTheLockRunsTheWorkerAgain) {
+  CountingHooks hooks;
+  auto doc = std::make_unique<CRZBasicFrameworkDoc>();
+  doc->StartAnalysisWorker();
+  WaitForTurns(hooks, 2);
+  for (const bool startUnderTheLock : {true, false}) {
+    {
+      std::lock_guard<AnalysisMutex> lock(doc->m_analysisLock);
+      EXPECT_FALSE(doc->StopAnalysisWorker());
+      EXPECT_FALSE(doc->IsAnalysisWorkerRunning());
+      if (startUnderTheLock) doc->StartAnalysisWorker();
+    }
+    if (!startUnderTheLock) {
+      // Let the worker see the cleared flag and end.
+      int seen = -1;
+      for (int i = 0; i < 200 && hooks.turns.load() != seen; ++i) {
+        seen = hooks.turns.load();
+        std::this_thread::sleep_for(10ms);
+      }
+      EXPECT_FALSE(doc->IsAnalysisWorkerRunning());
+      doc->StartAnalysisWorker();
+    }
+    EXPECT_TRUE(doc->IsAnalysisWorkerRunning()) << startUnderTheLock;
+    const int before = hooks.turns.load();
+    WaitForTurns(hooks, before + 3);
+    EXPECT_GE(hooks.turns.load(), before + 3) << "no worker runs after the start, " << startUnderTheLock;
+  }
+  EXPECT_TRUE(doc->StopAnalysisWorker());
+  EXPECT_FALSE(doc->m_pWorkerThread);
+  const int after = hooks.turns.load();
+  std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(hooks.turns.load(), after) << "a worker outlived the stop";
+}
+
 // A profile with two segments is loaded (its placement starts the worker)
 // and edits are committed and saved while the worker reads the plan; the
 // main view's flag is read meanwhile. Run under ThreadSanitizer.

@@ -270,6 +270,38 @@ TEST(DocumentLoad, BrokenInputsFailCleanly) {
   }
 }
 
+// Headers whose numbers each reader takes but the cutting guide could not
+// work with: more voxels along an axis than its region grow can queue, or a
+// voxel so small that its margins (2 mm and 20 mm in voxels) overflow. The
+// case is refused when read, naming the file and the number.
+TEST(DocumentLoad, HeadersBeyondWhatTheGuideHandlesAreRefused) {
+  struct Header {
+    const char* file;
+    const char* text;
+    const char* problem;
+  };
+  const Header headers[] = {
+      {"case/fib.raw.txt", "Size X: 40000 Y: 32 Z: 128 voxels\nPitch X: 1.5 mm Y: 1.5 mm Z: 2.5 mm\n",
+       "fib.raw.txt: 40000 voxels along x; at most 32767 are supported"},
+      {"case/man.raw.txt", "Size X: 2 Y: 2 Z: 32768 voxels\nPitch X: 1 mm Y: 1 mm Z: 1 mm\n",
+       "man.raw.txt: 32768 voxels along z; at most 32767 are supported"},
+      {"case/fib.raw.txt", "Size X: 32 Y: 32 Z: 128 voxels\nPitch X: 1.5 mm Y: 1e-10 mm Z: 2.5 mm\n",
+       "fib.raw.txt: a voxel size of 1e-10 mm along y is too small (at least 0.0001 mm)"},
+      {"case/man.raw.txt", "Size X: 64 Y: 64 Z: 32 voxels\nPitch X: 1 mm Y: 1 mm Z: 0.00009 mm\n",
+       "man.raw.txt: a voxel size of 0.00009 mm along z is too small (at least 0.0001 mm)"},
+  };
+  for (const Header& h : headers) {
+    SCOPED_TRACE(h.problem);
+    TinyCaseTree tree;
+    WriteText(tree.Root() + h.file, h.text);
+    FakeUserInterface ui;
+    auto doc = std::make_unique<CRZBasicFrameworkDoc>();
+    EXPECT_FALSE(doc->LoadCase(tree.RawPath(), false));
+    EXPECT_EQ(doc->LoadProblem(), h.problem);
+    ExpectNoCase(*doc);
+  }
+}
+
 // A failed attempt leaves nothing that stops the next one. Each attempt shows
 // the busy state naming the case folder while it runs.
 TEST(DocumentLoad, RetryAfterFailure) {

@@ -1,0 +1,112 @@
+#include "platform/AtomicFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "FileSizeLimit.h"
+#include "TempDir.h"
+#include "TestFiles.h"
+
+using namespace platform;
+
+namespace {
+
+std::vector<std::string> FileNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+} // namespace
+
+// Large files are written in pieces; what lands is exactly what was written,
+// with the permissions of the file it replaced.
+TEST(AtomicFile, PiecesWrittenLandWholeUnderTheName) {
+  TempDir dir;
+  const std::string f = dir.Path() + "/out.stl";
+  WriteText(f, "old");
+  ASSERT_EQ(::chmod(f.c_str(), 0640), 0);
+  std::string expected;
+  {
+    AtomicFile file(f);
+    for (int k = 0; k < 20; ++k) {
+      const std::string piece(size_t{1} << 20, static_cast<char>('a' + k));
+      ASSERT_TRUE(file.Write(piece));
+      expected += piece;
+      if (k == 0) {
+        EXPECT_EQ(ReadText(f), "old"); // not yet in place
+      }
+    }
+    ASSERT_TRUE(file.Commit()) << file.Reason();
+    EXPECT_TRUE(file.Reason().empty());
+  }
+  EXPECT_TRUE(ReadText(f) == expected);
+  struct stat st {};
+  ASSERT_EQ(::stat(f.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"out.stl"});
+}
+
+// A write past the file-size limit (as on a full disk), a file never
+// committed, and a folder that does not exist: the earlier file stays as it
+// was, no temporary file is left, and the reason is the system's.
+TEST(AtomicFile, FailureLeavesTheEarlierFileAndNoTemporaryFile) {
+  TempDir dir;
+  const std::string f = dir.Path() + "/keep.stl";
+  WriteText(f, "earlier");
+  {
+    FileSizeLimit limit(4096);
+    AtomicFile file(f);
+    EXPECT_FALSE(file.Write(std::string(8192, 'x')));
+    EXPECT_FALSE(file.Write("more")); // nothing after a failure
+    EXPECT_FALSE(file.Commit());
+    EXPECT_EQ(file.Reason(), std::strerror(EFBIG));
+  }
+  EXPECT_EQ(ReadText(f), "earlier");
+  EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"keep.stl"});
+  {
+    AtomicFile abandoned(f);
+    ASSERT_TRUE(abandoned.Write("half"));
+  }
+  EXPECT_EQ(ReadText(f), "earlier");
+  EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"keep.stl"});
+
+  std::string reason;
+  EXPECT_FALSE(WriteFileAtomically(dir.Path() + "/missing/keep.stl", "x", &reason));
+  EXPECT_EQ(reason, std::strerror(ENOENT));
+}
+
+// A rename would put a regular file in place of a pipe or a device, or fail
+// on a folder: those are refused with a reason. A link stays a link and the
+// file it leads to is replaced.
+TEST(AtomicFile, OnlyRegularFilesAreReplacedAndLinksAreKept) {
+  TempDir dir;
+  const std::string pipe = dir.Path() + "/pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string folder = dir.Path() + "/folder";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  for (const std::string& target : {pipe, folder}) {
+    std::string reason;
+    EXPECT_FALSE(WriteFileAtomically(target, "x", &reason)) << target;
+    EXPECT_FALSE(reason.empty()) << target;
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+
+  const std::string real = dir.Path() + "/real.stl";
+  const std::string link = dir.Path() + "/link.stl";
+  WriteText(real, "old");
+  std::filesystem::create_symlink("real.stl", link);
+  ASSERT_TRUE(WriteFileAtomically(link, "new"));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadText(real), "new");
+  EXPECT_EQ(FileNames(dir.Path()), (std::vector<std::string>{"folder", "link.stl", "pipe", "real.stl"}));
+}
