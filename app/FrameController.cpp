@@ -57,10 +57,9 @@ bool FrameController::KeepOpenAfterClosingSave(bool canKeepOpen) {
     platform::UI().ShowMessage(failure + "\n\nThe changes since the last save are lost.");
     return false;
   }
-  if (!platform::UI().AskYesNo(failure +
-                                   "\n\nIf the window closes now, the changes since the last save are lost. "
-                                   "Keep the window open? (File > Save the profile as saves the plan under "
-                                   "another name or in another folder.)",
+  if (!platform::UI().AskYesNo(failure + "\n\nIf the window closes now, the changes since the last save are lost. "
+                                         "Keep the window open? (File > Save the profile as saves the plan under "
+                                         "another name or in another folder.)",
                                "The profile could not be saved"))
     return false;
   if (m_bActive && !m_pDoc->HasWorker()) m_pDoc->StartWorker();
