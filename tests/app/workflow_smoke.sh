@@ -183,9 +183,13 @@ sleep 1
 control_shot 1033 "$work/add0.png"
 control_shot 1040 "$work/adjust0.png"
 right_drag "$left" 450 60
-control_shot 1033 "$work/add1.png"
-control_shot 1040 "$work/adjust1.png"
-differs "$work/add0.png" "$work/add1.png" && differs "$work/adjust0.png" "$work/adjust1.png" ||
+# The panel repaints on its own tick, which a loaded machine may delay.
+radios_switched() {
+  control_shot 1033 "$work/add1.png"
+  control_shot 1040 "$work/adjust1.png"
+  differs "$work/add0.png" "$work/add1.png" && differs "$work/adjust0.png" "$work/adjust1.png"
+}
+wait_for 10 radios_switched ||
   die "the panel's Step2 radio buttons did not switch to adjust after the right drag made a plane"
 click_control 1033
 right_drag "$right" 450 -60
