@@ -682,6 +682,11 @@ TEST(Profile, DamagedProfilesReopenAsTheSamePlan) {
        [](const CRZBasicFrameworkDoc& d) { EXPECT_TRUE(d.m_mandiblePlane.m_bDefined.load()); }},
       {"plane crossing the box far above it", "[MAN_PALNE]\nplane_norm=0.6\\0.1\\0.793725\nplane_pt=0.3\\0.2\\899\n",
        false, [](const CRZBasicFrameworkDoc& d) { EXPECT_GT(d.m_mandiblePlane.m_centre.z, 899.0f); }},
+      {"stray carriage returns", fixture("profile_roundtrip_double_cr.ini"), false},
+      {"stray carriage returns in a plan", "[VESSEL]\r\r\nvessel_pt_num=1\r\r\r\nvessel_pt_0000=1\\2\\3\r\r\n", false,
+       [](const CRZBasicFrameworkDoc& d) {
+         EXPECT_EQ(d.m_vesselPath.m_pathPoints, std::vector<Vector3f>{Vector3f(1, 2, 3)});
+       }},
       {"scan range beyond the slider", "[MAN_PALNE]\nplane_norm=0\\0\\1\nplane_pt=0\\0\\-0.3\nplane_range=1e30\n", true,
        [](const CRZBasicFrameworkDoc& d) { EXPECT_EQ(d.m_mandiblePlane.m_scanRange, 60.0f); }},
       {"scan range below the slider", "[MAN_PALNE]\nplane_norm=0\\0\\1\nplane_pt=0\\0\\-0.3\nplane_range=1\n", true,
