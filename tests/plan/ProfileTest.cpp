@@ -680,8 +680,9 @@ TEST(Profile, DamagedProfilesReopenAsTheSamePlan) {
       {"plane outside the volume, within bounds",
        "[MAN_PALNE]\nplane_norm=0.053239\\0.108417\\0.992679\nplane_pt=900\\0\\-0.299047\n", false,
        [](const CRZBasicFrameworkDoc& d) { EXPECT_TRUE(d.m_mandiblePlane.m_bDefined.load()); }},
-      {"plane crossing the box far above it", "[MAN_PALNE]\nplane_norm=0.6\\0.1\\0.793725\nplane_pt=0.3\\0.2\\899\n",
-       false, [](const CRZBasicFrameworkDoc& d) { EXPECT_GT(d.m_mandiblePlane.m_centre.z, 899.0f); }},
+      {"plane crossing the box far above it",
+       "[MAN_PALNE]\nplane_norm=-0.421520\\0.452046\\0.786114\nplane_pt=0.299849\\-0.202759\\992.753479\n", false,
+       [](const CRZBasicFrameworkDoc& d) { EXPECT_GT(d.m_mandiblePlane.m_centre.z, 992.0f); }},
       {"stray carriage returns", fixture("profile_roundtrip_double_cr.ini"), false},
       {"stray carriage returns in a plan", "[VESSEL]\r\r\nvessel_pt_num=1\r\r\r\nvessel_pt_0000=1\\2\\3\r\r\n", false,
        [](const CRZBasicFrameworkDoc& d) {
