@@ -64,9 +64,11 @@ constexpr float kMinNormalLength = 1e-4f;
 enum class Stored { Missing, Damaged, Read };
 
 // Reads the profile's values and remembers whether anything present had to
-// be dropped or ignored (counts out of range, numbers that are not finite,
-// incomplete segments, links and fits past their lists), so that the file as
-// read can be kept before it is first overwritten.
+// be dropped or ignored (counts out of range, numbers that are not finite
+// or far outside the case, normals that cannot be made unit, edit matrices
+// that cannot place their end, incomplete segments, links and fits past
+// their lists), so that the file as read can be kept before it is first
+// overwritten.
 struct ProfileReader {
   const platform::IniFile& ini;
   bool dropped = false;
