@@ -206,10 +206,12 @@ public:
   // Recomputes everything derived from the end planes and the cut matrices
   // (end-plane points and normals, fibula cut points, segment models, segment
   // matrices, cut normals), requests an error refresh and starts the worker
-  // when none runs. A placement whose cut would leave the fibula centre line
-  // is refused as a whole: the edit's inputs are put back as they were after
-  // the last accepted placement, nothing is recomputed, and the result is
-  // false. False also when there are no segments.
+  // when none runs. A placement whose cut would leave the fibula centre
+  // line, or whose end has an edit matrix that cannot place it
+  // (SegmentPlane::HasUsableMatrix), is refused as a whole: the edit's inputs
+  // are put back as they were after the last accepted placement, nothing is
+  // recomputed, and the result is false. False also when there are no
+  // segments.
   bool UpdateSegmentPlacement();
   // Appends the current edit matrices to their histories, saves the profile
   // and advances m_historyIndex. Nothing before segments exist.

@@ -215,6 +215,15 @@ bool CRZBasicFrameworkDoc::ArrangeSegments() {
 bool CRZBasicFrameworkDoc::UpdateSegmentPlacement() {
   if (m_segments.empty()) return false;
   const int n = PlacedSegmentCount();
+  // An edit matrix that is no rotation would give its end a normal of any
+  // length, zero for a singular one, and one that moves the end far outside
+  // the case a point: neither could the profile take back.
+  for (int s = 0; s < n; ++s)
+    for (const SegmentPlane& e : m_segments[static_cast<size_t>(s)].m_endPlanes)
+      if (!e.HasUsableMatrix()) {
+        if (m_placementSnapshot.Restore(*this)) RecomputeEndPlanes(n);
+        return false;
+      }
   RecomputeEndPlanes(n);
 
   const bool onFibula = m_segmentCount == 2 || m_segmentCount == 3;

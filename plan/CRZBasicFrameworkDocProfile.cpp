@@ -7,11 +7,13 @@
 // does not write stay as they were.
 //
 // The reader trusts nothing it reads: counts outside what the plan can hold,
-// indices outside the lists and numbers that are not finite are ignored, and
-// reading it back reproduces the plan it came from: the segment offsets are
-// re-derived in fibula slices, and the values the reader recomputes keep
-// their stored text when the two agree to well within the stored precision,
-// so save, reload and save write the same file.
+// indices outside the lists, numbers that are not finite or lie far outside
+// any case, normals that cannot be made unit and edit matrices that are no
+// rotation are ignored (and the file as read is kept as .bak), and reading
+// it back reproduces the plan it came from: the segment offsets are
+// re-derived in fibula slices, and the values the reader recomputes or
+// normalises keep their stored text when the two agree to well within the
+// stored precision, so save, reload and save write the same file.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -50,11 +52,23 @@ constexpr int kMaxVesselPoints = 65536;
 // directions of short segments). Within this a recomputed value is the
 // stored one.
 constexpr float kStoredAgreement = 1e-4f;
+// Far from the origin a float step outgrows that: a value recomputed from
+// stored inputs there may differ by a few steps and is the stored one too.
+constexpr float kStoredSteps = 16.0f * 1.1920929e-7f;
+
+// Normals are used as unit vectors. One shorter than this cannot be made
+// unit with any trust in its direction (the stored six decimals of a
+// component are a hundredth of it).
+constexpr float kMinNormalLength = 1e-4f;
+
+enum class Stored { Missing, Damaged, Read };
 
 // Reads the profile's values and remembers whether anything present had to
-// be dropped or ignored (counts out of range, numbers that are not finite,
-// incomplete segments, links and fits past their lists), so that the file as
-// read can be kept before it is first overwritten.
+// be dropped or ignored (counts out of range, numbers that are not finite
+// or far outside the case, normals that cannot be made unit, edit matrices
+// that cannot place their end, incomplete segments, links and fits past
+// their lists), so that the file as read can be kept before it is first
+// overwritten.
 struct ProfileReader {
   const platform::IniFile& ini;
   bool dropped = false;
@@ -67,23 +81,48 @@ struct ProfileReader {
     return 0;
   }
 
-  // Reads into value; false, value unchanged, when the key is missing or a
-  // component read is not finite.
-  bool Vector(const std::string& section, const std::string& key, Vector3f& value) {
+  // Reads into value; value unchanged when the key is missing or a
+  // component read is not finite or far outside the case (damaged).
+  Stored Read(const std::string& section, const std::string& key, Vector3f& value) {
     Vector3f v = value;
-    if (!ReadIniVector(ini, section, key, v)) return false;
-    if (!IsFinite(v)) return Drop();
+    if (!ReadIniVector(ini, section, key, v)) return Stored::Missing;
+    if (!IsNearCase(v)) {
+      dropped = true;
+      return Stored::Damaged;
+    }
     value = v;
-    return true;
+    return Stored::Read;
+  }
+
+  // The same; false when nothing was read.
+  bool Vector(const std::string& section, const std::string& key, Vector3f& value) {
+    return Read(section, key, value) == Stored::Read;
   }
 
   bool Matrix(const std::string& section, const std::string& key, Matrix4x4& value) {
     Matrix4x4 m = value;
     if (!ReadIniMatrix(ini, section, key, m)) return false;
-    if (!IsFinite(m)) return Drop();
+    if (!IsNearCase(m)) return Drop();
     value = m;
     return true;
   }
+
+  // A normal that is to be a unit vector, made one. False, value unchanged,
+  // when it is missing, damaged or shorter than kMinNormalLength; only the
+  // last two count as dropped, and a zero one only when zeroIsDamaged (for
+  // some keys a zero normal means "none").
+  bool Normal(const std::string& section, const std::string& key, Vector3f& value, bool zeroIsDamaged) {
+    Vector3f n = value;
+    if (Read(section, key, n) != Stored::Read) return false;
+    if (!MakeUnit(n)) {
+      if (zeroIsDamaged || !(n == Vector3f())) dropped = true;
+      return false;
+    }
+    value = n;
+    return true;
+  }
+
+  static bool MakeUnit(Vector3f& n);
 
   bool Float(const std::string& section, const std::string& key, float& value) {
     float f = value;
@@ -102,10 +141,10 @@ struct ProfileReader {
     return -1;
   }
 
-  // A present key whose value is not finite.
+  // A present key whose value is not finite or far outside the case.
   bool IsDamaged(const std::string& section, const std::string& key) {
     Vector3f v;
-    if (!ReadIniVector(ini, section, key, v) || IsFinite(v)) return false;
+    if (!ReadIniVector(ini, section, key, v) || IsNearCase(v)) return false;
     dropped = true;
     return true;
   }
@@ -121,10 +160,23 @@ struct ProfileReader {
   }
 };
 
+bool Agrees(float value, float stored) {
+  return std::fabs(value - stored) <= kStoredAgreement + std::fabs(stored) * kStoredSteps;
+}
+
 void KeepStored(Vector3f& value, const Vector3f& stored) {
-  if (std::fabs(value.x - stored.x) <= kStoredAgreement && std::fabs(value.y - stored.y) <= kStoredAgreement &&
-      std::fabs(value.z - stored.z) <= kStoredAgreement)
-    value = stored;
+  if (Agrees(value.x, stored.x) && Agrees(value.y, stored.y) && Agrees(value.z, stored.z)) value = stored;
+}
+
+// A normal read as stored is kept when it is unit to the stored precision,
+// so that a file the program wrote reads back to the same bytes.
+bool ProfileReader::MakeUnit(Vector3f& n) {
+  const float length = n.Length();
+  if (!(length >= kMinNormalLength) || !std::isfinite(length)) return false;
+  Vector3f unit = n / length;
+  KeepStored(unit, n);
+  n = unit;
+  return true;
 }
 
 std::string FormatFloat3(float f) { return platform::FormatC("%.3f", static_cast<double>(f)); }
@@ -164,7 +216,7 @@ std::vector<Vector3f> ProfileReader::PointList(const char* section, const char* 
   for (int k = 0; k < count; ++k) {
     Vector3f p;
     ReadIniVector(ini, section, IndexedKey(prefix, digits, k), p);
-    if (IsFinite(p))
+    if (IsNearCase(p))
       points.push_back(p);
     else
       dropped = true;
@@ -378,14 +430,24 @@ bool CRZBasicFrameworkDoc::ReadProfile(const std::string& file) {
   // Lower-border plane. The plane is clipped again, never refitted.
   MandiblePlane& plane = m_mandiblePlane;
   plane.m_points = read.PointList(kManPlane, "def_pts_num", "def_pts_", 2, kMaxPickedPoints);
+  // Half a plane would be another plane: when its normal or its point is
+  // damaged, the plane stays as it was. A zero normal is an undefined plane.
   Vector3f normal = plane.m_normal, centre = plane.m_centre;
-  read.Vector(kManPlane, "plane_norm", normal);
-  read.Vector(kManPlane, "plane_pt", centre);
-  plane.m_normal = normal;
-  plane.m_centre = centre;
-  if (normal.Length() > 0.0f) {
+  bool planeRead = read.Read(kManPlane, "plane_norm", normal) != Stored::Damaged;
+  planeRead = read.Read(kManPlane, "plane_pt", centre) != Stored::Damaged && planeRead;
+  if (planeRead && !(normal == Vector3f()) && !ProfileReader::MakeUnit(normal)) planeRead = read.Drop();
+  if (planeRead) {
+    plane.m_normal = normal;
+    plane.m_centre = centre;
+  }
+  if (planeRead && normal.Length() > 0.0f) {
     float range = 20.0f;
     read.Float(kManPlane, "plane_range", range);
+    // The panel's slider holds whole millimetres of its range (and takes
+    // the value as an int): a value beyond it is brought to its end.
+    const float onSlider = std::clamp(range, MIN_SCAN_RANGE, MAX_SCAN_RANGE);
+    if (onSlider != range) read.dropped = true;
+    range = onSlider;
     if (range != plane.m_scanRange) plane.m_bDirty = true;
     plane.m_scanRange = range;
     if (plane.ClipToVolume()) KeepStored(plane.m_centre, centre);
@@ -396,13 +458,22 @@ bool CRZBasicFrameworkDoc::ReadProfile(const std::string& file) {
   m_segments.clear();
   m_placementSnapshot.Clear();
 
-  // Cutting planes, each set with its stored sign.
+  // Cutting planes, each set with its stored sign. One without a usable
+  // normal is no plane: it is left out, and the fits name the planes kept.
   m_cuttingPlanes.clear();
   const int planes = read.Count(kCutPlane, "cut_plane_num", kMaxCuttingPlanes);
-  m_cuttingPlanes.assign(static_cast<size_t>(planes), CuttingPlane(this, m_pMainView));
+  m_cuttingPlanes.reserve(static_cast<size_t>(planes));
+  std::vector<int> keptPlane(static_cast<size_t>(planes), -1);
   for (int k = 0; k < planes; ++k) {
-    CuttingPlane& c = m_cuttingPlanes[static_cast<size_t>(k)];
-    read.Vector(kCutPlane, platform::FormatC("cut_plane_norm_%02d", k), c.m_normal);
+    Vector3f cutNormal;
+    if (!read.Normal(kCutPlane, platform::FormatC("cut_plane_norm_%02d", k), cutNormal, true)) {
+      read.dropped = true;
+      continue;
+    }
+    keptPlane[static_cast<size_t>(k)] = static_cast<int>(m_cuttingPlanes.size());
+    m_cuttingPlanes.emplace_back(this, m_pMainView);
+    CuttingPlane& c = m_cuttingPlanes.back();
+    c.m_normal = cutNormal;
     read.Vector(kCutPlane, platform::FormatC("cut_plane_pt_%02d", k), c.m_point);
     read.Vector(kCutPlane, platform::FormatC("cut_plane_xvec_%02d", k), c.m_xAxis);
     read.Vector(kCutPlane, platform::FormatC("cut_plane_yvec_%02d", k), c.m_yAxis);
@@ -413,8 +484,9 @@ bool CRZBasicFrameworkDoc::ReadProfile(const std::string& file) {
     KeepStored(c.m_yAxis, y);
   }
 
-  // Fibula cut points: entries with a zero (or unreadable) normal are not
-  // counted and keep their previous values.
+  // Fibula cut points: entries with a zero (or missing) normal are not
+  // counted and keep their previous values; so are damaged ones, and those
+  // whose normal cannot be made unit.
   // The writer always stores six entries; a larger count reads those six.
   const int storedEntries = ini.GetInt(kRefInfo, "ref_pos_num", 0);
   if (storedEntries < 0 || storedEntries > MAX_CUT_POINTS) read.dropped = true;
@@ -426,8 +498,7 @@ bool CRZBasicFrameworkDoc::ReadProfile(const std::string& file) {
     const std::string posKey = platform::FormatC("ref_pos_%02d", k);
     if (read.IsDamaged(kRefInfo, normKey) || read.IsDamaged(kRefInfo, posKey)) continue;
     Vector3f n;
-    read.Vector(kRefInfo, normKey, n);
-    if (n.Length() < 0.0001f) continue;
+    if (!read.Normal(kRefInfo, normKey, n, false)) continue;
     m_cutNormals[k] = n;
     read.Vector(kRefInfo, posKey, m_cutPoints[k]);
     cutValid[k] = true;
@@ -445,10 +516,13 @@ bool CRZBasicFrameworkDoc::ReadProfile(const std::string& file) {
     if (cutValid[3] && cutValid[4]) m_thirdSegmentGap = (m_cutPoints[4] - m_cutPoints[3]).Length() * mmPerUnit;
   }
 
-  // Segments: two or three with two end planes each, or none. An end
-  // without a usable normal cannot be placed (its cut normals would be
-  // zero, and the next reading would skip them): such a segment is
-  // incomplete, like one with another number of ends.
+  // Segments: two or three with two end planes each, or none. An end is
+  // computed from its initial plane and its matrix (the stored current point
+  // and normal only keep their text when they agree): one whose initial
+  // normal cannot be made unit cannot be placed (its cut normals would be
+  // zero, and the next reading would skip them), and such a segment is
+  // incomplete, like one with another number of ends. A damaged matrix is
+  // read as the identity.
   const int count = ini.GetInt(kSegment, "seg_num", 0);
   if (count != 0 && count != 2 && count != 3) read.dropped = true;
   if (count == 2 || count == 3) {
@@ -469,15 +543,25 @@ bool CRZBasicFrameworkDoc::ReadProfile(const std::string& file) {
         const std::string n = IndexedKey("", 2, k);
         for (const SegmentEndField& f : kSegmentEndFields) {
           const std::string key = f.key + n;
-          if (f.vector) read.Vector(section, key, e.*f.vector);
+          if (f.vector == &SegmentPlane::m_initialNormal) {
+            whole = read.Normal(section, key, e.m_initialNormal, true) && whole;
+          } else if (f.vector) {
+            read.Vector(section, key, e.*f.vector);
+          }
           if (f.matrix) read.Matrix(section, key, e.*f.matrix);
+        }
+        // A matrix that cannot place the end (a singular block gives a zero
+        // normal) is damaged like a number that is not finite.
+        if (!e.HasUsableMatrix()) {
+          read.dropped = true;
+          e.m_matrix.SetIdentity();
         }
         e.m_linkedSegment = read.Index(section, "linked_seg_" + n, count);
         e.m_linkedEnd = read.Index(section, "linked_seg_plane_" + n, 2);
-        e.m_fitCutPlane = read.Index(section, "fit_cut_plane_" + n, planes);
+        const int fit = read.Index(section, "fit_cut_plane_" + n, planes);
+        e.m_fitCutPlane = fit < 0 ? -1 : keptPlane[static_cast<size_t>(fit)];
         e.m_matrixHistory.assign(1, e.m_matrix);
         storedEnds[i][k] = PointNormalPlane{e.m_point, e.m_normal};
-        whole = e.m_normal.Length() >= 0.0001f && e.m_initialNormal.Length() >= 0.0001f;
       }
     }
     if (!whole) read.dropped = true;
@@ -494,7 +578,12 @@ bool CRZBasicFrameworkDoc::ReadProfile(const std::string& file) {
       std::copy(m_cutPoints, m_cutPoints + MAX_CUT_POINTS, storedCuts);
       std::copy(m_cutNormals, m_cutNormals + MAX_CUT_POINTS, storedNormals);
       m_placementSnapshot.Capture(*this);
+      // The cut points are the segments' own: entries a larger plan left
+      // behind are no cuts of this one (the export grooves at every counted
+      // one). A placement computes all of them.
+      m_cutPointCount = static_cast<int>(std::count(cutValid, cutValid + 2 * count, true));
       if (UpdateSegmentPlacement()) {
+        m_cutPointCount = 2 * count;
         for (int i = 0; i < count; ++i)
           for (int k = 0; k < 2; ++k) {
             SegmentPlane& e = m_segments[static_cast<size_t>(i)].m_endPlanes[static_cast<size_t>(k)];

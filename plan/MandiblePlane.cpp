@@ -66,7 +66,7 @@ bool MandiblePlane::ClipToVolume() {
   Vector3f corners[4];
   for (int k = 0; k < 4; ++k) {
     const Vector3f a(kEdgeX[k], kEdgeY[k], -0.5f), b(kEdgeX[k], kEdgeY[k], 0.5f);
-    if (!IntersectLinePlane(m_normal, m_centre, a, b, corners[k]) || !IsFinite(corners[k])) return false;
+    if (!IntersectLinePlane(m_normal, m_centre, a, b, corners[k]) || !IsNearCase(corners[k])) return false;
   }
   for (int k = 0; k < 4; ++k) {
     m_corners[k] = corners[k];

@@ -19,6 +19,11 @@
 
 class CRZBasicFrameworkDoc;
 
+// The scan range in mm that the panel's slider can show and set: a profile's
+// value is brought into it when read.
+inline constexpr float MIN_SCAN_RANGE = 5.0f;
+inline constexpr float MAX_SCAN_RANGE = 60.0f;
+
 class MandiblePlane {
 public:
   explicit MandiblePlane(CRZBasicFrameworkDoc* doc = nullptr) : m_pDoc(doc) {}
@@ -34,7 +39,9 @@ public:
   bool FitToPoints(const Vector3f& reference);
   // Corners, midpoints, centre and axes from m_centre and m_normal; sets the
   // dirty and defined marks. False, nothing changed, when m_normal.z is
-  // exactly 0 or the crossings are not finite.
+  // exactly 0 or the crossings are not finite or lie far outside the case
+  // (FAR_OUTSIDE_CASE: the centre, their mean, then stays finite and reads
+  // back as it was saved).
   bool ClipToVolume();
   // Selects the handle nearest to the window point mouse (y from the top)
   // within 10 pixels, the lower-numbered one on a tie; -1 when none.

@@ -57,6 +57,29 @@ bool IsFinite(const Matrix4x4& m) {
   return true;
 }
 
+bool IsNearCase(const Vector3f& v) {
+  return std::fabs(v.x) < FAR_OUTSIDE_CASE && std::fabs(v.y) < FAR_OUTSIDE_CASE && std::fabs(v.z) < FAR_OUTSIDE_CASE;
+}
+
+bool IsNearCase(const Matrix4x4& m) {
+  for (float f : m.m_val)
+    if (!(std::fabs(f) < FAR_OUTSIDE_CASE)) return false;
+  return true;
+}
+
+bool HasRotationBlock(const Matrix4x4& m) {
+  // Generous against rounding: a rotation stored with three decimals passes;
+  // singular, near-singular, scaled and sheared blocks do not.
+  constexpr float kTolerance = 1e-2f;
+  const float* v = m.m_val;
+  for (int i = 0; i < 3; ++i)
+    for (int j = i; j < 3; ++j) {
+      const float dot = v[4 * i] * v[4 * j] + v[4 * i + 1] * v[4 * j + 1] + v[4 * i + 2] * v[4 * j + 2];
+      if (!(std::fabs(dot - (i == j ? 1.0f : 0.0f)) <= kTolerance)) return false;
+    }
+  return true;
+}
+
 bool IntersectLinePlane(const Vector3f& normal, const Vector3f& planePoint, const Vector3f& a, const Vector3f& b,
                         Vector3f& out) {
   const float m = normal.Dot(b - a);

@@ -38,6 +38,22 @@ Vector3f RotateFromTo(const Vector3f& a, const Vector3f& b, const Vector3f& v);
 bool IsFinite(const Vector3f& v);
 bool IsFinite(const Matrix4x4& m);
 
+// A case spans about one model unit: coordinates and offsets this large or
+// larger lie far outside any case. Read from a file they are damage, and a
+// plane that only meets the volume's box this far away is no plane of it.
+// (Below 1024 one float step is also still within the stored six decimals.)
+inline constexpr float FAR_OUTSIDE_CASE = 1000.0f;
+
+// True when every component is finite and of size below FAR_OUTSIDE_CASE.
+bool IsNearCase(const Vector3f& v);
+bool IsNearCase(const Matrix4x4& m);
+
+// True when the upper 3x3 block of m (elements 0-2, 4-6, 8-10) is finite and
+// a rotation (or a reflection): its rows unit and at right angles to within
+// 1e-2, so that its inverse keeps a unit normal unit. Edits only ever build
+// rotations; a stored one is a rotation to its six decimals.
+bool HasRotationBlock(const Matrix4x4& m);
+
 // Crossing of the line through a and b with the plane (normal, planePoint):
 // m = normal . (b - a); false, out unchanged, when m is exactly 0; otherwise
 // t = normal . (planePoint - a) / m, out = (1 - t) a + t b (t not limited to

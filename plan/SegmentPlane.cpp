@@ -1,6 +1,7 @@
 #include "plan/SegmentPlane.h"
 
 #include "plan/CRZBasicFrameworkDoc.h"
+#include "plan/PlanGeometry.h"
 
 Matrix4x4& HistoryEntryAt(std::vector<Matrix4x4>& history, int index) {
   if (index < 0) index = 0;
@@ -10,6 +11,11 @@ Matrix4x4& HistoryEntryAt(std::vector<Matrix4x4>& history, int index) {
 }
 
 Matrix4x4& SegmentPlane::HistoryEntry(int index) { return HistoryEntryAt(m_matrixHistory, index); }
+
+bool SegmentPlane::HasUsableMatrix() const {
+  const float* m = m_matrix.m_val;
+  return HasRotationBlock(m_matrix) && IsNearCase(m_matrix) && IsNearCase(m_initialPoint + Vector3f(m[3], m[7], m[11]));
+}
 
 SegmentPlane* SegmentPlane::GetLinkedPlane() const {
   if (!m_pDoc || m_linkedSegment < 0 || m_linkedEnd < 0) return nullptr;

@@ -37,6 +37,10 @@ public:
   // exist first: a shorter history is padded with its last entry (the
   // identity when it is empty), so that every access stays in range.
   Matrix4x4& HistoryEntry(int index);
+  // The edit matrix can place this end: its block is a rotation, so the
+  // recomputed normal stays unit, and the point it moves the initial point
+  // to lies near the case (HasRotationBlock, IsNearCase in PlanGeometry.h).
+  bool HasUsableMatrix() const;
 
   FibulaSegment* m_pSegment = nullptr;
   int m_linkedSegment = -1;                            // neighbour segment linked to this end, -1 none

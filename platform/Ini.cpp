@@ -321,7 +321,9 @@ bool IniFile::Load(const std::string& path) {
     size_t end = m_text.find('\n', begin);
     if (end == std::string::npos) end = m_text.size();
     size_t stop = end;
-    if (stop > begin && m_text[stop - 1] == '\r') --stop;
+    // Every CR before the line break goes: keeping all but one would drop
+    // one more on each load, so that no two saves were the same.
+    while (stop > begin && m_text[stop - 1] == '\r') --stop;
     AddLine(Line{begin, stop - begin});
     begin = end + 1;
   }

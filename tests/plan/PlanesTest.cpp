@@ -114,6 +114,15 @@ TEST(MandiblePlane, DegeneratePicksFailWithTheMessage) {
   EXPECT_EQ(plane.m_normal, Vector3f(0, 1, 0));
   EXPECT_EQ(plane.m_centre, Vector3f(0.5f, 0.5f, 0.5f));
   EXPECT_FALSE(plane.ClipToVolume()) << "a horizontal normal crosses no vertical edge";
+  // Nearly vertical, the plane meets the edges thousands of units away; the
+  // mean of such crossings can overflow.
+  plane.m_normal = {1, 0, 1e-4f};
+  plane.m_centre = {};
+  EXPECT_FALSE(plane.ClipToVolume());
+  plane.m_normal = {0, 1, 1e-40f};
+  EXPECT_FALSE(plane.ClipToVolume());
+  EXPECT_FALSE(plane.m_bDefined.load());
+  EXPECT_EQ(plane.m_centre, Vector3f());
 }
 
 // The nearest handle within 10 pixels; equal distances keep the lower

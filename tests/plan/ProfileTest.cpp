@@ -603,7 +603,10 @@ std::string FixturePath(const std::string& name) {
 // without an edit (which saves), then opened and closed again: the reader
 // stays in its bounds, the two saved files are the same, and the file as it
 // was read is kept beside it as .bak exactly when the reader had to drop or
-// ignore something, with one message saying so.
+// ignore something, with one message saying so. Among them: edit matrices
+// that are no rotation, normals of other lengths or none, values far outside
+// the case, a scan range beyond the panel's slider, cut points a larger plan
+// left behind, planes far from the volume that must read back to the byte.
 TEST(Profile, DamagedProfilesReopenAsTheSamePlan) {
   const std::string small = SmallPlanText();
   const std::string truncated = small.substr(0, small.find("[SEG_01]") + 30);
@@ -611,9 +614,33 @@ TEST(Profile, DamagedProfilesReopenAsTheSamePlan) {
     const char* name;
     std::string text;
     bool dropped;
+    // The plan as each of the two openings reads it, when it matters.
+    std::function<void(const CRZBasicFrameworkDoc&)> check = nullptr;
+  };
+  const auto fixture = [](const char* name) { return ReadText(FixturePath(name)); };
+  const auto segments = [](size_t n) {
+    return [n](const CRZBasicFrameworkDoc& d) {
+      ASSERT_EQ(d.m_segments.size(), n);
+      for (const auto& s : d.m_segments)
+        for (const auto& e : s.m_endPlanes) {
+          EXPECT_TRUE(IsFinite(e.m_matrix));
+          EXPECT_NEAR(e.m_normal.Length(), 1.0f, 1e-5f);
+        }
+    };
+  };
+  // Two segments whose ends are computed from their initial planes and
+  // identity matrices, with keys put first in a segment's section (the
+  // first of a key wins).
+  const auto twoSegments = [](const std::string& first, const std::string& second) {
+    return "[SEGMENT]\nseg_num=2\n[SEG_00]\n" + first +
+           "seg_plane_num=2\nplane_ini_norm_00=1\\0\\0\nplane_ini_pt_01=0.1\\0\\0\n"
+           "plane_ini_norm_01=1\\0\\0\n[SEG_01]\n" +
+           second +
+           "seg_plane_num=2\nplane_ini_pt_00=0.1\\0\\0\nplane_ini_norm_00=1\\0\\0\nplane_ini_pt_01=0.2\\0\\0\n"
+           "plane_ini_norm_01=1\\0\\0\n";
   };
   const Case cases[] = {
-      {"roundtrip reproducer", ReadText(FixturePath("profile_roundtrip_differs.ini")), true},
+      {"roundtrip reproducer", fixture("profile_roundtrip_differs.ini"), true},
       {"long vessel path", ReadText(FixturePath("profile_quadratic_save.ini")), false},
       {"truncated in the second segment", truncated, true},
       {"truncated in a key", small.substr(0, small.find("plane_pt=") + 12), false},
@@ -622,6 +649,76 @@ TEST(Profile, DamagedProfilesReopenAsTheSamePlan) {
       {"segments without sections", "[SEGMENT]\nseg_num=3\n", true},
       {"no sections", "", false},
       {"unknown sections only", "[OTHER]\nkey=value\n", false},
+      {"singular edit matrix", fixture("profile_singular_matrix_loses_segments.ini"), true, segments(2)},
+      {"near-singular edit matrix", fixture("profile_near_singular_matrix_drift.ini"), true, segments(2)},
+      {"sheared edit matrix", twoSegments("plane_clk_mat_00=1\\0\\0\\0\\0.5\\1\\0\\0\\0\\0\\1\\0\\0\\0\\0\\1\n", ""),
+       true, segments(2)},
+      {"end moved far outside",
+       twoSegments("plane_ini_pt_00=900\\0\\0\nplane_clk_mat_00=1\\0\\0\\900\\0\\1\\0\\0\\0\\0\\1\\0\\0\\0\\0\\1\n",
+                   ""),
+       true, segments(2)},
+      {"stored current normals zero", twoSegments("plane_norm_00=0\\0\\0\nplane_norm_01=0\\0\\0\n", ""), false,
+       segments(2)},
+      {"initial normal without length", twoSegments("", "plane_ini_norm_01=0.00001\\0\\0\nplane_norm_01=1\\0\\0\n"),
+       true, segments(0)},
+      {"cutting plane without normal", fixture("profile_cutplane_without_normal.ini"), true,
+       [](const CRZBasicFrameworkDoc& d) {
+         ASSERT_EQ(d.m_cuttingPlanes.size(), 1u);
+         EXPECT_EQ(d.m_cuttingPlanes[0].m_point, Vector3f(0.05f, -0.1f, 0.02f));
+       }},
+      {"plane centre far outside", fixture("profile_plane_centre_overflow.ini"), true,
+       [](const CRZBasicFrameworkDoc& d) {
+         EXPECT_FALSE(d.m_mandiblePlane.m_bDefined.load());
+         EXPECT_TRUE(IsFinite(d.m_mandiblePlane.m_centre));
+       }},
+      {"plane point far outside", fixture("profile_plane_roundtrip_drift.ini"), true},
+      {"cut point far outside", fixture("profile_offset_overflow.ini"), true,
+       [](const CRZBasicFrameworkDoc& d) {
+         EXPECT_EQ(d.m_cutPointCount, 0);
+         EXPECT_TRUE(std::isfinite(d.m_firstSegmentOffset));
+       }},
+      {"plane outside the volume, within bounds",
+       "[MAN_PALNE]\nplane_norm=0.053239\\0.108417\\0.992679\nplane_pt=900\\0\\-0.299047\n", false,
+       [](const CRZBasicFrameworkDoc& d) { EXPECT_TRUE(d.m_mandiblePlane.m_bDefined.load()); }},
+      {"plane crossing the box far above it",
+       "[MAN_PALNE]\nplane_norm=-0.421520\\0.452046\\0.786114\nplane_pt=0.299849\\-0.202759\\992.753479\n", false,
+       [](const CRZBasicFrameworkDoc& d) { EXPECT_GT(d.m_mandiblePlane.m_centre.z, 992.0f); }},
+      {"stray carriage returns", fixture("profile_roundtrip_double_cr.ini"), false},
+      {"stray carriage returns in a plan", "[VESSEL]\r\r\nvessel_pt_num=1\r\r\r\nvessel_pt_0000=1\\2\\3\r\r\n", false,
+       [](const CRZBasicFrameworkDoc& d) {
+         EXPECT_EQ(d.m_vesselPath.m_pathPoints, std::vector<Vector3f>{Vector3f(1, 2, 3)});
+       }},
+      {"scan range beyond the slider", "[MAN_PALNE]\nplane_norm=0\\0\\1\nplane_pt=0\\0\\-0.3\nplane_range=1e30\n", true,
+       [](const CRZBasicFrameworkDoc& d) { EXPECT_EQ(d.m_mandiblePlane.m_scanRange, 60.0f); }},
+      {"scan range below the slider", "[MAN_PALNE]\nplane_norm=0\\0\\1\nplane_pt=0\\0\\-0.3\nplane_range=1\n", true,
+       [](const CRZBasicFrameworkDoc& d) { EXPECT_EQ(d.m_mandiblePlane.m_scanRange, 5.0f); }},
+      {"scan range between slider steps", "[MAN_PALNE]\nplane_norm=0\\0\\1\nplane_pt=0\\0\\-0.3\nplane_range=20.700\n",
+       false, [](const CRZBasicFrameworkDoc& d) { EXPECT_EQ(d.m_mandiblePlane.m_scanRange, 20.7f); }},
+      {"normals of other lengths",
+       "[MAN_PALNE]\nplane_norm=0\\0\\0.5\nplane_pt=0\\0\\-0.3\n[CUT_PALNE]\ncut_plane_num=1\n"
+       "cut_plane_norm_00=0\\0.006\\0.008\ncut_plane_xvec_00=1\\0\\0\n[REF_INFO]\nref_pos_num=1\n"
+       "ref_pos_00=0\\0\\0.1\nref_norm_00=0\\0\\0.01\n",
+       false,
+       [](const CRZBasicFrameworkDoc& d) {
+         EXPECT_EQ(d.m_mandiblePlane.m_normal, Vector3f(0, 0, 1));
+         ASSERT_EQ(d.m_cuttingPlanes.size(), 1u);
+         EXPECT_NEAR(d.m_cuttingPlanes[0].m_normal.Length(), 1.0f, 1e-6f);
+         EXPECT_EQ(d.m_cutNormals[0], Vector3f(0, 0, 1));
+       }},
+      {"segment ends with normals of other lengths",
+       "[SEGMENT]\nseg_num=2\n[SEG_00]\nseg_plane_num=2\nplane_ini_norm_00=0.5\\0\\0\nplane_ini_pt_01=0.1\\0\\0\n"
+       "plane_ini_norm_01=3\\0\\0\n[SEG_01]\nseg_plane_num=2\nplane_ini_pt_00=0.1\\0\\0\n"
+       "plane_ini_norm_00=0.01\\0\\0\nplane_ini_pt_01=0.2\\0\\0\nplane_ini_norm_01=1\\0\\0\n",
+       false, segments(2)},
+      {"more cut points than segments",
+       twoSegments("", "") + "[REF_INFO]\nref_pos_num=6\nref_pos_00=0\\0\\0.1\nref_norm_00=0\\0\\1\n"
+                             "ref_pos_01=0\\0\\0.2\nref_norm_01=0\\0\\1\nref_pos_02=0\\0\\0.3\nref_norm_02=0\\0\\1\n"
+                             "ref_pos_03=0\\0\\0.4\nref_norm_03=0\\0\\1\nref_pos_04=0\\0\\0.5\nref_norm_04=0\\0\\1\n",
+       false,
+       [](const CRZBasicFrameworkDoc& d) {
+         EXPECT_EQ(d.m_segments.size(), 2u);
+         EXPECT_EQ(d.m_cutPointCount, 4);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -636,6 +733,7 @@ TEST(Profile, DamagedProfilesReopenAsTheSamePlan) {
         auto doc = std::make_unique<CRZBasicFrameworkDoc>();
         ASSERT_TRUE(doc->LoadCase(tree.RawPath(), false));
         EXPECT_LE(doc->m_segments.size(), 3u);
+        if (c.check) c.check(*doc);
       }
       saved[pass] = ReadText(profile);
     }
@@ -643,8 +741,11 @@ TEST(Profile, DamagedProfilesReopenAsTheSamePlan) {
     EXPECT_EQ(fs::exists(profile + ".bak"), c.dropped);
     if (c.dropped) {
       EXPECT_EQ(ReadText(profile + ".bak"), c.text);
-      ASSERT_EQ(ui.messages.size(), 1u);
-      EXPECT_NE(ui.messages[0].find(profile + ".bak"), std::string::npos);
+      // Every case is checked, whatever an earlier one did.
+      EXPECT_EQ(ui.messages.size(), 1u);
+      if (!ui.messages.empty()) {
+        EXPECT_NE(ui.messages[0].find(profile + ".bak"), std::string::npos);
+      }
     } else {
       EXPECT_TRUE(ui.messages.empty());
     }

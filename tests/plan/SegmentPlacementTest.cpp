@@ -257,6 +257,34 @@ TEST_F(TinyPlan, PlacementOffTheFibulaIsRefused) {
   EXPECT_EQ(d.m_cutMatrixHistory[2].back(), Matrix4x4());
 }
 
+// An edit matrix whose block is no rotation (singular, near-singular,
+// scaled) would give its end a normal of another length, zero when singular,
+// which a saved profile cannot take back: the placement is refused and the
+// edit undone, so a commit never stores one.
+TEST_F(TinyPlan, PlacementWithoutRotationIsRefused) {
+  ASSERT_TRUE(Arrange({{0, 0, 0}, {0.1f, 0, 0}, {0.2f, 0, 0}}));
+  ASSERT_TRUE(Update());
+  CRZBasicFrameworkDoc& d = Doc();
+  SegmentPlane& end = d.m_segments[0].m_endPlanes[0];
+  const Vector3f normal = end.m_normal;
+  const float blocks[][9] = {{0, 0, 0, 0, 1, 0, 0, 0, 1},
+                             {1, 0, 0, 0, -4e-7f, 0, 0, 0, 1},
+                             {2, 0, 0, 0, 2, 0, 0, 0, 2},
+                             {1, 0, 0, 0.5f, 1, 0, 0, 0, 1}};
+  for (const auto& block : blocks) {
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) end.m_matrix.m_val[4 * i + j] = block[3 * i + j];
+    EXPECT_FALSE(Update());
+    EXPECT_EQ(end.m_matrix, Matrix4x4());
+    EXPECT_EQ(end.m_normal, normal);
+  }
+  Matrix4x4 turn;
+  turn.SetRotation(30.0f, {0, 0, 1});
+  end.m_matrix = turn;
+  EXPECT_TRUE(Update());
+  EXPECT_NEAR(end.m_normal.Length(), 1.0f, 1e-6f);
+}
+
 // An arrangement that would read past the centre line is refused.
 TEST_F(TinyPlan, ArrangementOffTheFibulaIsRefused) {
   Doc().m_firstSegmentOffset = 400.0f; // longer than the fibula
