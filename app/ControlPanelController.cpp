@@ -10,6 +10,7 @@
 #include "app/LangStringTable.h"
 #include "plan/AnalysisHooks.h"
 #include "plan/CRZBasicFrameworkDoc.h"
+#include "plan/MandiblePlane.h"
 #include "platform/CLocale.h"
 #include "platform/PerfCounter.h"
 #include "platform/UserInterface.h"
@@ -151,10 +152,11 @@ void ControlPanelController::OnInitialUpdate() {
   struct SliderSetup {
     int id, minimum, maximum, position;
   };
-  const SliderSetup sliders[] = {{IDC_SLIDER_OPACITY, 0, 255, 25},
-                                 {IDC_SLIDER_FIBULA_OPACITY, 0, 255, 255},
-                                 {IDC_SLIDER_SCAN_RANGE, 5, 60, 20},
-                                 {IDC_SLIDER_MAX_THRESHOLD, 1, 20, 5}};
+  const SliderSetup sliders[] = {
+      {IDC_SLIDER_OPACITY, 0, 255, 25},
+      {IDC_SLIDER_FIBULA_OPACITY, 0, 255, 255},
+      {IDC_SLIDER_SCAN_RANGE, static_cast<int>(MIN_SCAN_RANGE), static_cast<int>(MAX_SCAN_RANGE), 20},
+      {IDC_SLIDER_MAX_THRESHOLD, 1, 20, 5}};
   for (const SliderSetup& s : sliders) {
     m_controls.SetSliderRange(s.id, s.minimum, s.maximum);
     m_controls.SetSliderSteps(s.id, 1, 1, 1);

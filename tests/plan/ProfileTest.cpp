@@ -2,9 +2,7 @@
 // trip on the tiny case, hostile files and a profile that cannot be read.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -21,6 +19,7 @@
 
 #include "CommaLocale.h"
 #include "FakeUserInterface.h"
+#include "FileSizeLimit.h"
 #include "TempDir.h"
 #include "TestFiles.h"
 #include "TinyCaseTree.h"
@@ -751,32 +750,6 @@ TEST(Profile, DamagedProfilesReopenAsTheSamePlan) {
     }
   }
 }
-
-// The tests run as root, whom a read-only folder does not stop: a file-size
-// limit makes every write past it fail (EFBIG) for root too, as a full disk
-// would. Holds the limit for its lifetime.
-class FileSizeLimit {
-public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    EXPECT_EQ(::sigaction(SIGXFSZ, &ignore, &m_previousAction), 0);
-    EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &m_saved), 0);
-    rlimit limit = m_saved;
-    limit.rlim_cur = bytes;
-    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &m_saved);
-    ::sigaction(SIGXFSZ, &m_previousAction, nullptr);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-  rlimit m_saved{};
-  struct sigaction m_previousAction {};
-};
 
 // A save that the file system refuses returns false and is reported once
 // with the file and the reason, however many commits follow; the old profile
