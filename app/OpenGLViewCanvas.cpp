@@ -9,6 +9,28 @@
 #include "plan/CRZBasicFrameworkDoc.h"
 #include "render/GLTextRenderer.h"
 
+namespace {
+
+struct SegmentMenuItem {
+  int command;
+  const char* text;
+};
+constexpr SegmentMenuItem kSegmentMenuItems[] = {
+    {ID_LINK_NEIGHBOR_SEGMENT, "Link to the neighbor segment"},
+    {ID_UNLINK_NEIGHBOR_SEGMENT, "Unlink with the neighbor segment"},
+    {ID_LINK_CUTTING_PLANE, "Link to the cutting plane"},
+    {ID_UNLINK_CUTTING_PLANE, "Unlink with the cutting plane"},
+};
+
+constexpr bool SegmentMenuIdsFitTheToolkit() {
+  for (const SegmentMenuItem& item : kSegmentMenuItems)
+    if (MenuIdOfCommand(item.command) <= 0 || MenuIdOfCommand(item.command) >= 0x7fff) return false;
+  return true;
+}
+static_assert(SegmentMenuIdsFitTheToolkit());
+
+} // namespace
+
 OpenGLViewCanvas::OpenGLViewCanvas(wxWindow* parent, CMainFrame& frame, FrameDocumentAdapter& document,
                                    const wxGLAttributes& pixelFormat)
     : ViewCanvas(parent, frame, document, pixelFormat, wxSize(600, 800), TIMER_OPENGL_VIEW, nullptr,
@@ -102,15 +124,14 @@ void OpenGLViewCanvas::TakeFocus() {
 }
 
 void OpenGLViewCanvas::ShowSegmentMenu(const WindowPoint& point) {
+  // The toolkit takes item ids below 32768 only: the items carry the
+  // document's commands mapped as the main menu's are.
   wxMenu menu;
-  menu.Append(ID_LINK_NEIGHBOR_SEGMENT, "Link to the neighbor segment");
-  menu.Append(ID_UNLINK_NEIGHBOR_SEGMENT, "Unlink with the neighbor segment");
-  menu.Append(ID_LINK_CUTTING_PLANE, "Link to the cutting plane");
-  menu.Append(ID_UNLINK_CUTTING_PLANE, "Unlink with the cutting plane");
+  for (const auto& [command, text] : kSegmentMenuItems) menu.Append(MenuIdOfCommand(command), text);
   const int id = GetPopupMenuSelectionFromUser(menu, ViewWindow().LogicalPoint(point));
   if (id == wxID_NONE) return;
   CRZBasicFrameworkDoc& doc = Document();
-  doc.OnCommand(id);
+  doc.OnCommand(CommandOfMenuId(id));
   doc.MarkViewChanged();
 }
 

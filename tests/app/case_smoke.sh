@@ -11,7 +11,8 @@
 # File menu paints its items within a second and goes away when closed, that
 # an enlarged window paints its new area within a second and that the idle
 # program uses under a tenth of one core; closes the window through the File
-# menu and checks for a clean exit (code 0, no process left). The program is
+# menu and checks for a clean exit (code 0, no process left, no toolkit
+# assertion met and no GTK critical printed on the way). The program is
 # killed by its process id when anything times out.
 #
 #   case_smoke.sh <trelvan program> <trelvan_casegen program> <data folder>

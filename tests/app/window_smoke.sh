@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the real program under a virtual X server with a fresh home folder,
 # answers the language dialog, waits for the main window, closes it through
-# the File menu and checks for a clean exit (code 0, no process left).
+# the File menu and checks for a clean exit (code 0, no process left, no
+# toolkit assertion met and no GTK critical printed on the way).
 #
 #   window_smoke.sh <path of the trelvan program>
 #
