@@ -6,7 +6,6 @@
 #include "app/CMainFrame.h"
 #include "app/FrameDocumentAdapter.h"
 #include "plan/CRZBasicFrameworkDoc.h"
-#include "plan/FeatureViewInput.h"
 
 FeatureViewCanvas::FeatureViewCanvas(wxWindow* parent, CMainFrame& frame, FrameDocumentAdapter& document,
                                      const wxGLAttributes& pixelFormat, const wxGLContext& mainContext)
@@ -33,6 +32,18 @@ void FeatureViewCanvas::OnInitialUpdate() {
 }
 
 void FeatureViewCanvas::OnMouse(wxMouseEvent& event) {
+  int w = 0;
+  int h = 0;
+  ViewWindow().GetClientSize(w, h);
+  const std::optional<FeatureViewEvent> e = ViewEventOf(event, GetContentScaleFactor(), h);
+  if (!e) return;
+  if (e->type == FeatureViewEvent::Move && m_frame.IsActive()) SetFocus();
+  const bool handled = HandleFeatureViewInput(Document(), *e);
+  if (!handled || e->type != FeatureViewEvent::Wheel) event.Skip();
+}
+
+std::optional<FeatureViewEvent> FeatureViewCanvas::ViewEventOf(const wxMouseEvent& event, double scale,
+                                                               int clientHeight) {
   static const std::pair<wxEventType, FeatureViewEvent::Type> kTypes[] = {
       {wxEVT_LEFT_DOWN, FeatureViewEvent::LeftDown},
       {wxEVT_LEFT_UP, FeatureViewEvent::LeftUp},
@@ -42,23 +53,19 @@ void FeatureViewCanvas::OnMouse(wxMouseEvent& event) {
       {wxEVT_MIDDLE_DOWN, FeatureViewEvent::MiddleDown},
       {wxEVT_MIDDLE_UP, FeatureViewEvent::MiddleUp},
       {wxEVT_MOUSEWHEEL, FeatureViewEvent::Wheel}};
+  if (event.GetEventType() == wxEVT_MOUSEWHEEL && event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL) return std::nullopt;
   FeatureViewEvent e;
   e.type = FeatureViewEvent::Move;
   for (const auto& [wxType, type] : kTypes)
     if (event.GetEventType() == wxType) e.type = type;
-  if (e.type == FeatureViewEvent::Move && m_frame.IsActive()) SetFocus();
-  // Window points in framebuffer pixels, as the view's viewport and pick use.
-  const double scale = GetContentScaleFactor();
-  e.point = WindowPoint{static_cast<int>(event.GetX() * scale), static_cast<int>(event.GetY() * scale)};
-  int w = 0;
-  ViewWindow().GetClientSize(w, e.clientHeight);
+  e.point = GLCanvasWindow::FramebufferPoint(event.GetPosition(), scale);
+  e.clientHeight = clientHeight;
   e.leftHeld = event.LeftIsDown();
   e.rightHeld = event.RightIsDown();
   e.middleHeld = event.MiddleIsDown();
   // wx reports 120 per notch, positive when rolled forward, as the view expects.
   e.wheelDelta = event.GetWheelRotation();
-  const bool handled = HandleFeatureViewInput(Document(), e);
-  if (!handled || e.type != FeatureViewEvent::Wheel) event.Skip();
+  return e;
 }
 
 void FeatureViewCanvas::OnKeyDown(wxKeyEvent& event) {

@@ -10,8 +10,11 @@
 // context it shares); holds the document without owning it.
 #pragma once
 
+#include <optional>
+
 #include "app/FeatureViewFrameProtocol.h"
 #include "app/ViewCanvas.h"
+#include "plan/FeatureViewInput.h"
 #include "render/FeatureView.h"
 
 class FeatureViewCanvas : public ViewCanvas<FeatureView, FeatureViewFrameProtocol> {
@@ -23,6 +26,12 @@ public:
   ~FeatureViewCanvas() override;
 
   void OnInitialUpdate();
+
+  // The view's input event for a mouse event of the window: its position
+  // turned into the views' window point at the window's content scale
+  // (GLCanvasWindow::FramebufferPoint), clientHeight in framebuffer pixels.
+  // Nothing for a sideways scroll: only the vertical wheel zooms.
+  static std::optional<FeatureViewEvent> ViewEventOf(const wxMouseEvent& event, double scale, int clientHeight);
 
 private:
   void OnMouse(wxMouseEvent& event);

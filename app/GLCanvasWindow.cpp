@@ -9,6 +9,16 @@ void GLCanvasWindow::GetClientSize(int& width, int& height) const {
   height = static_cast<int>(std::lround(size.y * scale));
 }
 
+WindowPoint GLCanvasWindow::FramebufferPoint(const wxPoint& logical, double scale) {
+  return WindowPoint{static_cast<int>(std::lround(logical.x * scale)),
+                     static_cast<int>(std::lround(logical.y * scale))};
+}
+
+wxPoint GLCanvasWindow::LogicalPoint(const WindowPoint& point, double scale) {
+  if (scale <= 0.0) return wxPoint(point.x, point.y);
+  return wxPoint(static_cast<int>(std::lround(point.x / scale)), static_cast<int>(std::lround(point.y / scale)));
+}
+
 bool GLCanvasWindow::CanMakeCurrent() const {
   // SetCurrent asserts on a canvas without its X window.
   return m_canvas.IsShownOnScreen() && m_canvas.GetXWindow() != 0;

@@ -1,8 +1,10 @@
 // GLCanvasWindow: a 3-D view's canvas and OpenGL context as the renderer
 // (GLViewWindow) and the planning objects (PlanView) see the view's window:
 // the client area in pixels, making the context current on the canvas and
-// swapping its buffers. A canvas can take its context only once the window
-// system has made its window; until then MakeCurrent answers false.
+// swapping its buffers, and the one rule by which both views turn the
+// toolkit's mouse positions into their window points. A canvas can take its
+// context only once the window system has made its window; until then
+// MakeCurrent answers false.
 //
 // Owned by its canvas; holds the canvas and the context without owning them.
 #pragma once
@@ -23,6 +25,16 @@ public:
   bool MakeCurrent() override;
   void SwapBuffers() override;
   WindowRect GetClientRect() const override;
+
+  // A window point of the views from a mouse position the toolkit reports:
+  // the toolkit counts logical pixels, while the views' viewport, pick,
+  // handles, text box and client size count framebuffer pixels (logical
+  // times the content scale, rounded as the client size is).
+  static WindowPoint FramebufferPoint(const wxPoint& logical, double scale);
+  // The reverse, for what the toolkit places at a view's window point (a
+  // popup menu).
+  static wxPoint LogicalPoint(const WindowPoint& point, double scale);
+  wxPoint LogicalPoint(const WindowPoint& point) const { return LogicalPoint(point, m_canvas.GetContentScaleFactor()); }
 
   // The canvas is on screen with a window of its own.
   bool CanMakeCurrent() const;

@@ -10,6 +10,28 @@
 #include "plan/CRZBasicFrameworkDoc.h"
 #include "render/GLTextRenderer.h"
 
+namespace {
+
+struct SegmentMenuItem {
+  int command;
+  const char* text;
+};
+constexpr SegmentMenuItem kSegmentMenuItems[] = {
+    {ID_LINK_NEIGHBOR_SEGMENT, "Link to the neighbor segment"},
+    {ID_UNLINK_NEIGHBOR_SEGMENT, "Unlink with the neighbor segment"},
+    {ID_LINK_CUTTING_PLANE, "Link to the cutting plane"},
+    {ID_UNLINK_CUTTING_PLANE, "Unlink with the cutting plane"},
+};
+
+constexpr bool SegmentMenuIdsFitTheToolkit() {
+  for (const SegmentMenuItem& item : kSegmentMenuItems)
+    if (MenuIdOfCommand(item.command) <= 0 || MenuIdOfCommand(item.command) >= 0x7fff) return false;
+  return true;
+}
+static_assert(SegmentMenuIdsFitTheToolkit());
+
+} // namespace
+
 OpenGLViewCanvas::OpenGLViewCanvas(wxWindow* parent, CMainFrame& frame, FrameDocumentAdapter& document,
                                    const wxGLAttributes& pixelFormat)
     : ViewCanvas(parent, frame, document, pixelFormat, wxSize(600, 800), TIMER_OPENGL_VIEW, nullptr,
@@ -42,36 +64,41 @@ void OpenGLViewCanvas::OnInitialUpdate() {
 }
 
 void OpenGLViewCanvas::OnMouse(wxMouseEvent& event) {
-  const WindowPoint p{event.GetX(), event.GetY()};
+  // A press also gives the window the focus and the pointer.
+  if (RouteMouse(m_input, event, GetContentScaleFactor(), m_wheelRest)) event.Skip();
+}
+
+bool OpenGLViewCanvas::RouteMouse(MainViewInput& input, const wxMouseEvent& event, double scale, int& wheelRest) {
+  const WindowPoint p = GLCanvasWindow::FramebufferPoint(event.GetPosition(), scale);
   const wxEventType type = event.GetEventType();
   if (type == wxEVT_LEFT_DCLICK)
-    m_input.OnLButtonDblClk(p);
+    input.OnLButtonDblClk(p);
   else if (type == wxEVT_LEFT_DOWN)
-    m_input.OnLButtonDown(p);
+    input.OnLButtonDown(p);
   else if (type == wxEVT_LEFT_UP)
-    m_input.OnLButtonUp(p);
+    input.OnLButtonUp(p);
   else if (type == wxEVT_RIGHT_DOWN)
-    m_input.OnRButtonDown(p);
+    input.OnRButtonDown(p);
   else if (type == wxEVT_RIGHT_UP)
-    m_input.OnRButtonUp(p);
+    input.OnRButtonUp(p);
   else if (type == wxEVT_MIDDLE_DOWN)
-    m_input.OnMButtonDown(p);
+    input.OnMButtonDown(p);
   else if (type == wxEVT_MIDDLE_UP)
-    m_input.OnMButtonUp(p);
+    input.OnMButtonUp(p);
   else if (type == wxEVT_MOTION)
-    m_input.OnMouseMove(p);
-  else if (type == wxEVT_MOUSEWHEEL && event.GetWheelAxis() == wxMOUSE_WHEEL_VERTICAL) {
+    input.OnMouseMove(p);
+  else if (type == wxEVT_MOUSEWHEEL) {
+    if (event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL) return false;
     // The rules count 120 per notch; the toolkit reports multiples of its
     // own delta, possibly in parts of a notch.
     const int unit = event.GetWheelDelta() > 0 ? event.GetWheelDelta() : 120;
-    m_wheelRest += event.GetWheelRotation();
-    const int notches = m_wheelRest / unit;
-    m_wheelRest -= notches * unit;
-    if (notches != 0) m_input.OnMouseWheel(notches * 120);
-    return;
+    wheelRest += event.GetWheelRotation();
+    const int notches = wheelRest / unit;
+    wheelRest -= notches * unit;
+    if (notches != 0) input.OnMouseWheel(notches * 120);
+    return false;
   }
-  // A press also gives the window the focus and the pointer.
-  if (type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN || type == wxEVT_MIDDLE_DOWN) event.Skip();
+  return type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN || type == wxEVT_MIDDLE_DOWN;
 }
 
 void OpenGLViewCanvas::OnKeyDown(wxKeyEvent& event) {
@@ -98,15 +125,14 @@ void OpenGLViewCanvas::TakeFocus() {
 }
 
 void OpenGLViewCanvas::ShowSegmentMenu(const WindowPoint& point) {
+  // The toolkit takes item ids below 32768 only: the items carry the
+  // document's commands mapped as the main menu's are.
   wxMenu menu;
-  menu.Append(ID_LINK_NEIGHBOR_SEGMENT, "Link to the neighbor segment");
-  menu.Append(ID_UNLINK_NEIGHBOR_SEGMENT, "Unlink with the neighbor segment");
-  menu.Append(ID_LINK_CUTTING_PLANE, "Link to the cutting plane");
-  menu.Append(ID_UNLINK_CUTTING_PLANE, "Unlink with the cutting plane");
-  const int id = GetPopupMenuSelectionFromUser(menu, wxPoint(point.x, point.y));
+  for (const auto& [command, text] : kSegmentMenuItems) menu.Append(MenuIdOfCommand(command), text);
+  const int id = GetPopupMenuSelectionFromUser(menu, ViewWindow().LogicalPoint(point));
   if (id == wxID_NONE) return;
   CRZBasicFrameworkDoc& doc = Document();
-  doc.OnCommand(id);
+  doc.OnCommand(CommandOfMenuId(id));
   doc.MarkViewChanged();
 }
 

@@ -26,6 +26,14 @@ public:
   // once all panes have.
   void OnInitialUpdate();
 
+  // Passes a mouse event of the window to the view's input rules, its
+  // position turned into the views' window point at the window's content
+  // scale (GLCanvasWindow::FramebufferPoint). wheelRest: the wheel rotation
+  // not yet forwarded (toolkit units). Only the vertical wheel counts; a
+  // sideways scroll does nothing. True when the toolkit should handle the
+  // event too (a press, which also gives the window the focus).
+  static bool RouteMouse(MainViewInput& input, const wxMouseEvent& event, double scale, int& wheelRest);
+
 private:
   // MainViewInput::Host.
   int ClientHeight() const override;

@@ -1,6 +1,7 @@
 // The program's entry: wxWidgets creates the application object and runs it.
 #include <cstdlib>
 
+#include "app/AssertRecorder.h"
 #include "app/CRZBasicFrameworkApp.h"
 
 wxIMPLEMENT_APP_NO_MAIN(CRZBasicFrameworkApp);
@@ -10,5 +11,7 @@ int main(int argc, char** argv) {
   // GTK; on a Wayland desktop that is XWayland. A backend the user chose
   // stays.
   setenv("GDK_BACKEND", "x11", 0);
+  // The window tests record the toolkit's assertions instead of showing them.
+  RecordToolkitAssertionsIfAsked();
   return wxEntry(argc, argv);
 }

@@ -7,11 +7,14 @@
 # right pane) where the fibula is, edits the main view with the
 # mouse (a double click on the mandible leaves a picked point, one wheel
 # notch zooms, a left drag turns the view: each changes the picture of the
-# main view, taken with the pointer parked off the mandible); then that the
+# main view, taken with the pointer parked off the mandible), and that a
+# sideways scroll changes neither view while a wheel notch zooms the fibula
+# view; then that the
 # File menu paints its items within a second and goes away when closed, that
 # an enlarged window paints its new area within a second and that the idle
 # program uses under a tenth of one core; closes the window through the File
-# menu and checks for a clean exit (code 0, no process left). The program is
+# menu and checks for a clean exit (code 0, no process left, no toolkit
+# assertion met and no GTK critical printed on the way). The program is
 # killed by its process id when anything times out.
 #
 #   case_smoke.sh <trelvan program> <trelvan_casegen program> <data folder>
@@ -237,6 +240,33 @@ changed_after "$work/before.png" "a double click on the mandible"
 parked_shot "$work/before.png"
 xdotool click 4
 changed_after "$work/before.png" "a wheel notch"
+
+# A sideways scroll (buttons 6 and 7, a touchpad's horizontal wheel) turns
+# no view: over the main view and over the fibula view three steps leave the
+# picture as it was, while a wheel notch over the fibula view then zooms it.
+# area_unchanged_after_sideways <x> <y> <w> <h> <what>: the pointer is
+# parked in the middle of the area.
+area_unchanged_after_sideways() {
+  local area="${3}x${4}+${1}+${2}" n
+  xdotool mousemove "$(($1 + $3 / 2))" "$(($2 + $4 / 2))"
+  sleep 1
+  import -window root -crop "$area" +repage "$work/side0.png" 2>/dev/null || die "no screenshot"
+  xdotool click --repeat 3 --delay 50 6
+  sleep 1.5
+  import -window root -crop "$area" +repage "$work/side1.png" 2>/dev/null || die "no screenshot"
+  n=$(compare -metric AE "$work/side0.png" "$work/side1.png" null: 2>&1 >/dev/null | cut -d' ' -f1) || true
+  [ "${n%.*}" -lt 20 ] 2>/dev/null || die "a sideways scroll changed the $5 ($n pixels differ)"
+}
+area_unchanged_after_sideways "$cx" "$cy" "$cw" "$ch" "main view"
+window_geometry "$frame"
+fib_area=($((X + WIDTH * 82 / 100)) $((Y + HEIGHT / 10)) $((WIDTH * 16 / 100)) $((HEIGHT * 8 / 10)))
+area_unchanged_after_sideways "${fib_area[@]}" "fibula view"
+xdotool click 5
+sleep 1.5
+import -window root -crop "${fib_area[2]}x${fib_area[3]}+${fib_area[0]}+${fib_area[1]}" +repage "$work/side1.png" 2>/dev/null ||
+  die "no screenshot"
+n=$(compare -metric AE "$work/side0.png" "$work/side1.png" null: 2>&1 >/dev/null | cut -d' ' -f1) || true
+[ "${n%.*}" -ge 20 ] 2>/dev/null || die "a wheel notch did not zoom the fibula view ($n pixels differ)"
 
 # A left drag turns the view.
 parked_shot "$work/before.png"

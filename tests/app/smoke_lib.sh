@@ -13,10 +13,27 @@ fail() {
   exit 1
 }
 
-# die <message>: fails after printing the program's output, if there is any.
+# die <message>: fails after printing the program's output and the toolkit
+# assertions it recorded, if there are any.
 die() {
   [ -f "${log:-}" ] && cat "$log" >&2
+  [ -s "${asserts:-}" ] && { echo "toolkit assertions:"; cat "$asserts"; } >&2
   fail "$*"
+}
+
+# program_faults: the toolkit assertions the program recorded (each would
+# have been a dialog in front of the user) and the GTK and GLib criticals it
+# printed, if any.
+program_faults() {
+  [ -s "$asserts" ] && cat "$asserts"
+  grep -E -- '-CRITICAL \*\*' "$log" 2>/dev/null || true
+}
+
+# check_program_faults: fails when the program met any.
+check_program_faults() {
+  local faults
+  faults=$(program_faults)
+  [ -z "$faults" ] || die "the program met $(wc -l <<<"$faults") toolkit assertions or GTK criticals (listed above)"
 }
 
 # need_tools <apt packages> <command>...: fails naming the first missing command.
@@ -57,15 +74,18 @@ smoke_kill_program() {
 smoke_inside() {
   work=$TRELVAN_SMOKE_WORK
   log="$work/program.log"
+  asserts="$work/assertions.txt"
   pid=""
   trap smoke_kill_program EXIT
 }
 
 # start_program <program> <argument>...: starts it in the background with the
 # fresh home folder and none of the caller's desktop settings; sets `pid`.
+# The program records the toolkit's assertions in `asserts` instead of
+# showing them.
 start_program() {
   env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_DOCUMENTS_DIR \
-    HOME="$work/home" NO_AT_BRIDGE=1 GDK_BACKEND=x11 GSETTINGS_BACKEND=memory \
+    HOME="$work/home" NO_AT_BRIDGE=1 GDK_BACKEND=x11 GSETTINGS_BACKEND=memory TRELVAN_ASSERT_LOG="$asserts" \
     "$@" >"$log" 2>&1 &
   pid=$!
 }
@@ -100,7 +120,8 @@ answer_language_dialog() {
 }
 
 # exit_through_menu <frame window id>: File (&F), then Exit application (&X);
-# waits for the program to end and fails unless it ends with code 0.
+# waits for the program to end and fails unless it ends with code 0 having
+# met no toolkit assertion and printed no critical.
 exit_through_menu() {
   local closed="" rc=0
   for _ in 1 2 3; do
@@ -120,4 +141,5 @@ exit_through_menu() {
   wait "$pid" || rc=$?
   pid=""
   [ "$rc" -eq 0 ] || die "exit code $rc"
+  check_program_faults
 }

@@ -4,16 +4,19 @@
 # turns the main view to the bottom preset, picks four lower-border points
 # (Step1), draws two cutting planes across the rami with right drags (Step2),
 # double-clicks three reference points so that two segments are arranged
-# (Step3) and switches the shape error on until the report appears (Step4);
-# each step is checked in the profile the program writes. Then it exports the
-# fibula and the pre-operative mandible as STL files (closed surfaces, says
-# admesh), saves the profile under a new name, exits, starts again without a
-# case, opens that profile through the File menu and checks that the plan
-# comes back with the same report (copied through the panel's clipboard
-# button). The controls are found through the panel's layout dump
-# (TRELVAN_DUMP_LAYOUT), the bone on a screenshot, and every pick waits until
-# the main view has drawn a frame (the frame-rate field changes) and then
-# stayed quiet.
+# (Step3), unlinks and links again the segment ends at the chin and fits the
+# outer ends to the cutting planes through the segment-end menu (a right
+# click on a selected end), and switches the shape error on until the report
+# appears (Step4); each step is checked in the profile the program writes.
+# Then it exports the fibula and the pre-operative mandible as STL files
+# (closed surfaces, says admesh), saves the profile under a new name, exits,
+# starts again without a case, opens that profile through the File menu and
+# checks that the plan comes back with the same report (copied through the
+# panel's clipboard button). Each run of the program must meet no toolkit
+# assertion and print no GTK critical (smoke_lib.sh). The controls are found
+# through the panel's layout dump (TRELVAN_DUMP_LAYOUT), the bone on a
+# screenshot, and every pick waits until the main view has drawn a frame (the
+# frame-rate field changes) and then stayed quiet.
 #
 #   workflow_smoke.sh <trelvan program> <trelvan_casegen program> <data folder>
 #
@@ -99,14 +102,14 @@ pick() {
   xdotool click --repeat 2 --delay 60 1
 }
 
-# right_drag <x> <y> <dx>: a right drag from (x, y), held until the main view
-# has drawn the line.
+# right_drag <x> <y> <dx> <dy>: a right drag from (x, y), held until the main
+# view has drawn the line.
 right_drag() {
   xdotool mousemove "$1" "$2"
   drawn
   xdotool mousedown 3
   for s in 1 2 3 4 5 6; do
-    xdotool mousemove "$(($1 + $3 * s / 6))" "$2"
+    xdotool mousemove "$(($1 + $3 * s / 6))" "$(($2 + $4 * s / 6))"
     sleep 0.05
   done
   drawn
@@ -171,8 +174,9 @@ norm=$(profile_value "$profile" MAN_PALNE plane_norm)
 [ "$norm" != '0.000000\0.000000\0.000000' ] || die "Step1 fitted no plane"
 click_control 1038
 
-# Step2: a cutting plane across each ramus. The right drag that makes the
-# first one goes on to adjust it, and the panel's radio buttons follow: "add"
+# Step2: a cutting plane across each ramus, drawn across the direction in
+# which the arch runs on to the chin, so that the segment ends there can be
+# fitted to them. The right drag that makes the first one goes on to adjust it, and the panel's radio buttons follow: "add"
 # (1033) is cleared and "adjust" (1040) selected; a click on "add" then
 # starts the second plane.
 control_shot() {
@@ -182,7 +186,7 @@ click_control 1046
 sleep 1
 control_shot 1033 "$work/add0.png"
 control_shot 1040 "$work/adjust0.png"
-right_drag "$left" 450 60
+right_drag "$left" 450 60 60
 # The panel repaints on its own tick, which a loaded machine may delay.
 radios_switched() {
   control_shot 1033 "$work/add1.png"
@@ -192,7 +196,7 @@ radios_switched() {
 wait_for 10 radios_switched ||
   die "the panel's Step2 radio buttons did not switch to adjust after the right drag made a plane"
 click_control 1033
-right_drag "$right" 450 -60
+right_drag "$right" 450 -60 60
 click_control 1046
 
 # Step3: the reference points at both cuts and the chin arrange the segments.
@@ -214,6 +218,50 @@ wait_for 20 arranged || die "Step3 arranged no segments"
 ! grep -q '^plane_norm_0[01]=0.000000\\0.000000\\0.000000$' "$profile" || die "Step3 arranged a segment end without a direction"
 planes=$(profile_value "$profile" CUT_PALNE cut_plane_num)
 [ "$planes" = 2 ] || die "Step2 defined $planes cutting planes, not two"
+
+# The segment-end menu: unlink the ends at the chin, fit the left end to its
+# cutting plane (which saves the profile), link the chin ends again and fit
+# the right end.
+# segment_menu <x> <y> <item>: a double click selects the end nearest the
+# mandible there; a right click on it opens the menu (seen as the area beside
+# the pointer changing), whose item-th entry is chosen with the keys.
+segment_menu() {
+  local area="200x100+$(($1 + 5))+$(($2 + 5))"
+  pick "$1" "$2"
+  drawn
+  import -window root -crop "$area" +repage "$work/menu0.png"
+  xdotool click 3
+  menu_shown() {
+    import -window root -crop "$area" +repage "$work/menu1.png"
+    local n
+    n=$(compare -metric AE "$work/menu0.png" "$work/menu1.png" null: 2>&1) || true
+    [ "${n%.*}" -gt 2000 ] 2>/dev/null
+  }
+  wait_for 20 menu_shown || die "a right click on the selected segment end at $1 $2 showed no menu"
+  for _ in $(seq 1 "$3"); do
+    xdotool key --clearmodifiers Down
+    sleep 0.1
+  done
+  xdotool key --clearmodifiers Return
+}
+# fitted <segment> <end> <plane>
+fitted() { [ "$(profile_value "$profile" "SEG_0$1" "fit_cut_plane_0$2")" = "$3" ]; }
+# chin_links: the saved links of the two ends at the chin (end 1 of segment 0
+# and end 0 of segment 1), each the linked segment or -1.
+chin_links() {
+  echo "$(profile_value "$profile" SEG_00 linked_seg_01) $(profile_value "$profile" SEG_01 linked_seg_00)"
+}
+[ "$(chin_links)" = "1 0" ] || die "the arrangement did not link the chin ends: $(chin_links)"
+# shellcheck disable=SC2086
+segment_menu $chin 2
+segment_menu "$left" 450 3
+wait_for 20 fitted 0 0 0 || die "Link to the cutting plane did not fit the left end (saved fit: $(profile_value "$profile" SEG_00 fit_cut_plane_00))"
+[ "$(chin_links)" = "-1 -1" ] || die "Unlink with the neighbor segment left the chin ends linked: $(chin_links)"
+# shellcheck disable=SC2086
+segment_menu $chin 1
+segment_menu "$right" 450 3
+wait_for 20 fitted 1 1 1 || die "Link to the cutting plane did not fit the right end (saved fit: $(profile_value "$profile" SEG_01 fit_cut_plane_01))"
+[ "$(chin_links)" = "1 0" ] || die "Link to the neighbor segment did not link the chin ends: $(chin_links)"
 
 # Step4: the shape error is switched on; its report appears.
 click_control 1034
