@@ -34,11 +34,7 @@ need_tools "xvfb xdotool x11-apps imagemagick coreutils" xvfb-run xdotool xwd im
 [ -x "$casegen" ] || fail "no case generator at $casegen"
 
 if smoke_outside trelvan-case-smoke; then
-  # The program finds its settings, tables and models beside its own folder:
-  # it runs from a copy inside the generated tree.
-  "$casegen" --tiny --tree "$work/tree" --data "$data" >/dev/null || fail "the case generator failed"
-  cp "$program" "$work/tree/bin/trelvan"
-  smoke_rerun_in_xvfb "$0" "$program" "$casegen" "$data"
+  smoke_rerun_with_tiny_tree "$0" "$program" "$casegen" "$data"
 fi
 
 # --- inside the virtual X server ---

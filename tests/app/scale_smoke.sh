@@ -21,9 +21,7 @@ need_tools "xvfb xdotool imagemagick" xvfb-run xdotool import convert
 [ -x "$casegen" ] || fail "no case generator at $casegen"
 
 if smoke_outside trelvan-scale-smoke; then
-  "$casegen" --tiny --tree "$work/tree" --data "$data" >/dev/null || fail "the case generator failed"
-  cp "$program" "$work/tree/bin/trelvan"
-  smoke_rerun_in_xvfb "$0" "$program" "$casegen" "$data"
+  smoke_rerun_with_tiny_tree "$0" "$program" "$casegen" "$data"
 fi
 
 # --- inside the virtual X server ---

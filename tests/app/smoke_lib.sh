@@ -64,6 +64,27 @@ smoke_rerun_in_xvfb() {
   exit "$rc"
 }
 
+# smoke_rerun_with_tiny_tree <script> <program> <casegen> <data folder>: writes
+# the tiny case's tree into the work folder with a copy of the program in its
+# program folder (the program finds its settings, tables and models beside its
+# own folder), then runs the script again inside a virtual X server.
+smoke_rerun_with_tiny_tree() {
+  "$3" --tiny --tree "$work/tree" --data "$4" >/dev/null || fail "the case generator failed"
+  cp "$2" "$work/tree/bin/trelvan"
+  smoke_rerun_in_xvfb "$@"
+}
+
+# wait_for <seconds> <command>...: true once the command succeeds, false when
+# it has not by then.
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.3
+  done
+}
+
 smoke_kill_program() {
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
     kill -9 "$pid" 2>/dev/null || true

@@ -37,14 +37,6 @@ export TRELVAN_DUMP_LAYOUT=$layout
 # (shorter) than that.
 pane_taller() { [ -f "$layout" ] && [ "$(awk '$1 == 0 { print $5 }' "$layout")" -gt "$1" ]; }
 pane_shorter() { [ -f "$layout" ] && [ "$(awk '$1 == 0 { print $5 }' "$layout")" -lt "$1" ]; }
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.3
-  done
-}
 # rect <id>: "x y width height" of a control in the layout dump.
 rect() { awk -v id="$1" '$1 == id { print $2, $3, $4, $5; exit }' "$layout"; }
 # shot <id> <file>: a screenshot of a control, but for what the pane's

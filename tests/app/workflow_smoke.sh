@@ -35,9 +35,7 @@ need_tools "xvfb xdotool imagemagick xclip admesh" xvfb-run xdotool import conve
 [ -x "$casegen" ] || fail "no case generator at $casegen"
 
 if smoke_outside trelvan-workflow; then
-  "$casegen" --tiny --tree "$work/tree" --data "$data" >/dev/null || fail "the case generator failed"
-  cp "$program" "$work/tree/bin/trelvan"
-  smoke_rerun_in_xvfb "$0" "$program" "$casegen" "$data"
+  smoke_rerun_with_tiny_tree "$0" "$program" "$casegen" "$data"
 fi
 
 # --- inside the virtual X server ---
@@ -133,14 +131,6 @@ profile_value() {
   awk -F= -v s="[$2]" -v k="$3" '$0 == s { on = 1; next } /^\[/ { on = 0 } on && $1 == k { print $2; exit }' "$1"
 }
 
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.3
-  done
-}
 
 start_program "$tree/bin/trelvan" "$case_dir/man.raw"
 answer_language_dialog
