@@ -25,6 +25,7 @@
 #include "app/FrameDocumentAdapter.h"
 #include "app/LangStringTable.h"
 #include "app/PanelLayout.h"
+#include "app/WheelNotches.h"
 #include "app/WxUserInterface.h"
 
 namespace {
@@ -256,12 +257,8 @@ void CRZBasicFrameworkView::OnControl(wxCommandEvent& event) {
 void CRZBasicFrameworkView::OnSlider(wxCommandEvent&) { m_controller->OnHScroll(); }
 
 void CRZBasicFrameworkView::OnWheel(wxMouseEvent& event) {
-  const int delta = event.GetWheelDelta() > 0 ? event.GetWheelDelta() : 120;
   const bool horizontal = event.GetWheelAxis() == wxMOUSE_WHEEL_HORIZONTAL;
-  int& rotation = horizontal ? m_wheelRotationX : m_wheelRotationY;
-  rotation += event.GetWheelRotation();
-  const int notches = rotation / delta;
-  rotation -= notches * delta;
+  const int notches = TakeWheelNotches(event, horizontal ? m_wheelRotationX : m_wheelRotationY);
   m_lastPanelWheel = wxGetLocalTimeMillis();
   if (notches == 0) return;
   int stepX = 0;

@@ -7,6 +7,7 @@
 #include "app/ControlPanelController.h"
 #include "app/FrameDocumentAdapter.h"
 #include "app/PerfClock.h"
+#include "app/WheelNotches.h"
 #include "plan/CRZBasicFrameworkDoc.h"
 #include "render/GLTextRenderer.h"
 
@@ -89,12 +90,8 @@ bool OpenGLViewCanvas::RouteMouse(MainViewInput& input, const wxMouseEvent& even
     input.OnMouseMove(p);
   else if (type == wxEVT_MOUSEWHEEL) {
     if (event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL) return false;
-    // The rules count 120 per notch; the toolkit reports multiples of its
-    // own delta, possibly in parts of a notch.
-    const int unit = event.GetWheelDelta() > 0 ? event.GetWheelDelta() : 120;
-    wheelRest += event.GetWheelRotation();
-    const int notches = wheelRest / unit;
-    wheelRest -= notches * unit;
+    // The rules count 120 per notch.
+    const int notches = TakeWheelNotches(event, wheelRest);
     if (notches != 0) input.OnMouseWheel(notches * 120);
     return false;
   }

@@ -21,11 +21,11 @@
 #pragma once
 
 #include <atomic>
-#include <mutex>
 #include <cfloat>
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>

@@ -1,18 +1,14 @@
 #include "platform/Ini.h"
 
-#include "platform/Paths.h"
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <random>
-#include <sstream>
 #include <string_view>
 #include <sys/random.h>
 #include <sys/stat.h>
