@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <future>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -100,47 +101,6 @@ size_t FormatFixed6(float value, char* out) {
 
 namespace {
 
-// A file opened for appending, closed on destruction; keeps the first error.
-class OutputFile {
-public:
-  explicit OutputFile(const std::string& path) {
-    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_APPEND, 0666);
-    if (m_fd < 0) m_error = errno;
-  }
-  ~OutputFile() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-
-  bool IsOpen() const { return m_fd >= 0; }
-  bool Write(const char* p, size_t n) {
-    while (n > 0) {
-      const ssize_t w = ::write(m_fd, p, n);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return Fail(w < 0 ? errno : EIO);
-      p += w;
-      n -= static_cast<size_t>(w);
-    }
-    return true;
-  }
-  // Closing can report a failure of a delayed write.
-  bool Close() {
-    const int fd = m_fd;
-    m_fd = -1;
-    return ::close(fd) == 0 || Fail(errno);
-  }
-  std::string Reason() const { return std::strerror(m_error != 0 ? m_error : EIO); }
-
-private:
-  bool Fail(int error) {
-    if (m_error == 0) m_error = error;
-    return false;
-  }
-  int m_fd = -1;
-  int m_error = 0;
-};
-
 char* PutLiteral(char* p, const char* text, size_t n) {
   std::memcpy(p, text, n);
   return p + n;
@@ -195,6 +155,69 @@ bool RefersToMissingVertex(const SurfaceMesh& mesh) {
 
 const char* const kMissingVertex = "a triangle refers to a vertex the mesh does not hold";
 
+// Every file is one solid: this header, the facets, this closing line. Readers
+// such as VTK's and numpy-stl's take a file without the closing line for a
+// truncated or a binary one.
+constexpr char kHeader[] = "solid rzmesh\n";
+constexpr size_t kHeaderLength = sizeof kHeader - 1;
+constexpr char kClosing[] = "endsolid rzmesh\n";
+constexpr size_t kClosingLength = sizeof kClosing - 1;
+
+// A file opened for reading, closed on destruction; fd < 0 (errno set) when
+// it could not be opened. Opening does not wait for a writer when the name is
+// a pipe.
+struct ReadableFile {
+  explicit ReadableFile(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
+  ~ReadableFile() {
+    if (fd >= 0) ::close(fd);
+  }
+  ReadableFile(const ReadableFile&) = delete;
+  ReadableFile& operator=(const ReadableFile&) = delete;
+  const int fd;
+};
+
+// Puts the solid already at `path` into `out` up to its closing line, so that
+// the facets written next continue it (a file without the closing line is
+// kept whole); begins a new solid when there is no file or an empty one.
+// Something that is not a regular file is not read (`out` refuses it).
+// False with the system's error in `error` when the file cannot be read.
+bool CopyOpenSolid(const std::string& path, platform::AtomicFile& out, int& error) {
+  const ReadableFile file(path);
+  const int fd = file.fd;
+  if (fd < 0) {
+    if (errno != ENOENT) {
+      error = errno;
+      return false;
+    }
+    return out.Write(kHeader, kHeaderLength);
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    error = errno;
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) return true;
+  if (st.st_size == 0) return out.Write(kHeader, kHeaderLength);
+  size_t keep = static_cast<size_t>(st.st_size);
+  char tail[kClosingLength];
+  if (keep >= kClosingLength &&
+      ::pread(fd, tail, kClosingLength, static_cast<off_t>(keep - kClosingLength)) == ssize_t{kClosingLength} &&
+      std::memcmp(tail, kClosing, kClosingLength) == 0)
+    keep -= kClosingLength;
+  std::vector<char> buffer(size_t{1} << 20);
+  while (keep > 0) {
+    const ssize_t n = ::read(fd, buffer.data(), std::min(keep, buffer.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
+      return false;
+    }
+    if (!out.Write(buffer.data(), static_cast<size_t>(n))) return false;
+    keep -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
 // Writes the facets of `mesh` through file.Write(const char*, size_t).
 // Rounds of blocks are formatted on all cores; a round is written (in order)
 // while the next one is formatted into the other set of blocks.
@@ -243,8 +266,9 @@ bool WriteMeshesSTL(const std::string& path, std::initializer_list<const Surface
       return false;
     }
   platform::AtomicFile file(path);
-  bool ok = file.Write("solid rzmesh\n", 13);
+  bool ok = file.Write(kHeader, kHeaderLength);
   for (const SurfaceMesh* mesh : meshes) ok = ok && WriteFacets(file, *mesh, mmPerUnit);
+  ok = ok && file.Write(kClosing, kClosingLength);
   // Commit reports the first failure, of the writes or its own.
   if (file.Commit()) return true;
   if (reason) *reason = file.Reason();
@@ -257,10 +281,17 @@ bool WriteMeshSTL(std::string path, const SurfaceMesh& mesh, float mmPerUnit, bo
     if (reason) *reason = kMissingVertex;
     return false;
   }
-  OutputFile file(path);
-  const bool ok = file.IsOpen() && WriteFacets(file, mesh, mmPerUnit) && file.Close();
-  if (!ok && reason) *reason = file.Reason();
-  return ok;
+  platform::AtomicFile file(path);
+  int readError = 0;
+  const bool ok = CopyOpenSolid(path, file, readError) && WriteFacets(file, mesh, mmPerUnit) &&
+                  file.Write(kClosing, kClosingLength);
+  if (readError != 0) {
+    if (reason) *reason = std::strerror(readError);
+    return false;
+  }
+  if (ok && file.Commit()) return true;
+  if (reason) *reason = file.Reason();
+  return false;
 }
 
 bool WriteMeshSTL(std::string path, const SurfaceMesh& mesh, const CTVolume& volume, bool append, std::string* reason) {

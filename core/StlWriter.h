@@ -1,11 +1,11 @@
 // ASCII STL export of a SurfaceMesh in millimetres.
 //
 // Layout per facet (no indentation, "\n" line breaks): "facet normal nx ny
-// nz", "outer loop", three "vertex x y z" lines, "endloop", "endfacet". A
-// create call begins with "solid rzmesh"; no "endsolid" line is written, so
-// that an append call continues the same solid (fibula and guide in one
-// file). Numbers are formatted exactly as printf's "%f" in the C locale,
-// whatever the process locale.
+// nz", "outer loop", three "vertex x y z" lines, "endloop", "endfacet". Every
+// file holds one solid: "solid rzmesh", the facets, "endsolid rzmesh" (readers
+// such as VTK's and numpy-stl's refuse a solid without its closing line).
+// Numbers are formatted exactly as printf's "%f" in the C locale, whatever
+// the process locale.
 #pragma once
 
 #include <cstddef>
@@ -19,9 +19,12 @@ class SurfaceMesh;
 // positions (m_orgPos, model units) times `mmPerUnit` (the largest extent of
 // the CT volume the positions are normalised to: pass volume.m_maxExtent);
 // facet normals are the unit right-hand normals of the unscaled triangles.
-// append == false writes a new file with the header, by atomic replace as
-// WriteMeshesSTL does; append == true adds facets to the end of the file in
-// place (what was written before a failure stays).
+// append == false writes a new file, header and closing line included.
+// append == true continues the solid already in the file: the facets go
+// before its closing line (after the end of a file that has none, into a new
+// solid when there is no file or an empty one) and the closing line follows
+// them. Either way the file is replaced whole as WriteMeshesSTL does, so a
+// failure leaves the earlier file as it was.
 // Returns false when the file cannot be written completely (for example a
 // full disk) or a triangle refers to a missing vertex (then the file is not
 // touched); the reason (the system's error text for a file error) then goes
@@ -34,11 +37,11 @@ bool WriteMeshSTL(std::string path, const SurfaceMesh& mesh, float mmPerUnit, bo
 bool WriteMeshSTL(std::string path, const SurfaceMesh& mesh, const CTVolume& volume, bool append,
                   std::string* reason = nullptr);
 
-// One solid of several meshes: the header, then the facets of each mesh in
-// turn, the bytes of a create call followed by append calls. The file is
-// written aside and renamed over `path` only once complete and flushed, so a
-// failure (reported as by WriteMeshSTL) leaves an earlier file under that
-// name as it was and no partial file.
+// One solid of several meshes: the header, the facets of each mesh in turn,
+// the closing line; the bytes of a create call followed by append calls. The
+// file is written aside and renamed over `path` only once complete and
+// flushed, so a failure (reported as by WriteMeshSTL) leaves an earlier file
+// under that name as it was and no partial file.
 bool WriteMeshesSTL(const std::string& path, std::initializer_list<const SurfaceMesh*> meshes, float mmPerUnit,
                     std::string* reason = nullptr);
 

@@ -8,7 +8,7 @@ TRELVAN_PACKAGES=(
   libwxgtk3.2-dev
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-ipafont-gothic
   xvfb xauth xdotool x11-apps imagemagick xclip
-  admesh locales
+  admesh python3-stl locales
 )
 
 # Installs the packages that are missing (apt-get, non-interactive).

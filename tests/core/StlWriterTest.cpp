@@ -17,6 +17,7 @@
 #include "CommaLocale.h"
 #include "FileSizeLimit.h"
 #include "MeshChecks.h"
+#include "NumpyStl.h"
 #include "TempDir.h"
 #include "TestFiles.h"
 #include "core/CTVolume.h"
@@ -177,7 +178,8 @@ TEST(WriteMeshSTL, ExactLayoutOfAHandMadeMesh) {
                             "vertex 0.000000 2.500000 0.000000\nendloop\nendfacet\n"
                             "facet normal 0.000000 0.000000 0.000000\nouter loop\n"
                             "vertex 0.000000 0.000000 0.000000\nvertex 2.500000 0.000000 0.000000\n"
-                            "vertex 2.500000 0.000000 0.000000\nendloop\nendfacet\n");
+                            "vertex 2.500000 0.000000 0.000000\nendloop\nendfacet\n"
+                            "endsolid rzmesh\n");
 }
 
 TEST(WriteMeshSTL, VolumeOverloadScalesByTheLargestExtent) {
@@ -201,9 +203,12 @@ TEST(WriteMeshSTL, MarchingCubesSurfaceByteForByte) {
   ASSERT_GT(m.m_nTriangle, 0);
   const std::string path = dir.Path() + "/ball.stl";
   ASSERT_TRUE(WriteMeshSTL(path, m, 87.3f, false));
-  EXPECT_EQ(ReadText(path), "solid rzmesh\n" + ExpectedFacets(m, 87.3f));
+  EXPECT_EQ(ReadText(path), "solid rzmesh\n" + ExpectedFacets(m, 87.3f) + "endsolid rzmesh\n");
 }
 
+// Every file is one closed solid, whether it holds no facets, one mesh or
+// several, and however it was written; a reader that is not ours (and that
+// refuses a solid without its closing line) reads every triangle.
 TEST(WriteMeshSTL, AppendContinuesTheSolid) {
   TempDir dir;
   const std::string path = dir.Path() + "/guide_with_fib.stl";
@@ -212,18 +217,38 @@ TEST(WriteMeshSTL, AppendContinuesTheSolid) {
   second.AddBox({Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1),
                  Vector3f(1, 0, 1), Vector3f(1, 1, 1), Vector3f(0, 1, 1)});
   SurfaceMesh empty;
+  const std::string closing = "endsolid rzmesh\n";
   ASSERT_TRUE(WriteMeshSTL(path, empty, 10.0f, false));
-  EXPECT_EQ(ReadText(path), "solid rzmesh\n");
+  EXPECT_EQ(ReadText(path), "solid rzmesh\n" + closing);
+  EXPECT_EQ(NumpyStlTriangles(path), 0);
   ASSERT_TRUE(WriteMeshSTL(path, first, 10.0f, false)); // truncates
   ASSERT_TRUE(WriteMeshSTL(path, second, 10.0f, true));
   ASSERT_TRUE(WriteMeshSTL(path, empty, 10.0f, true)); // leaves the file as it is
-  const std::string both = "solid rzmesh\n" + ExpectedFacets(first, 10.0f) + ExpectedFacets(second, 10.0f);
+  const std::string both = "solid rzmesh\n" + ExpectedFacets(first, 10.0f) + ExpectedFacets(second, 10.0f) + closing;
   EXPECT_EQ(ReadText(path), both);
+  EXPECT_EQ(NumpyStlTriangles(path), first.m_nTriangle + second.m_nTriangle);
 
   // Several meshes in one call: the same bytes, written as one file.
   const std::string whole = dir.Path() + "/whole.stl";
   ASSERT_TRUE(WriteMeshesSTL(whole, {&first, &empty, &second}, 10.0f));
   EXPECT_EQ(ReadText(whole), both);
+  EXPECT_EQ(NumpyStlTriangles(whole), first.m_nTriangle + second.m_nTriangle);
+  const std::string none = dir.Path() + "/none.stl";
+  ASSERT_TRUE(WriteMeshesSTL(none, {&empty, &empty}, 10.0f));
+  EXPECT_EQ(ReadText(none), "solid rzmesh\n" + closing);
+
+  // Appending with no file, or to an empty one, begins the solid; a solid
+  // written without its closing line is continued and closed.
+  const std::string fresh = dir.Path() + "/fresh.stl";
+  ASSERT_TRUE(WriteMeshSTL(fresh, second, 10.0f, true));
+  EXPECT_EQ(ReadText(fresh), "solid rzmesh\n" + ExpectedFacets(second, 10.0f) + closing);
+  WriteText(fresh, "");
+  ASSERT_TRUE(WriteMeshSTL(fresh, second, 10.0f, true));
+  EXPECT_EQ(ReadText(fresh), "solid rzmesh\n" + ExpectedFacets(second, 10.0f) + closing);
+  const std::string open = dir.Path() + "/open.stl";
+  WriteText(open, "solid rzmesh\n" + ExpectedFacets(first, 10.0f));
+  ASSERT_TRUE(WriteMeshSTL(open, second, 10.0f, true));
+  EXPECT_EQ(ReadText(open), both);
 }
 
 TEST(WriteMeshSTL, DecimalCommaLocaleDoesNotLeakIntoTheFile) {
@@ -247,15 +272,22 @@ TEST(WriteMeshSTL, ReportsFailure) {
   reason.clear();
   EXPECT_FALSE(WriteMeshSTL(dir.Path(), m, 1.0f, false, &reason)); // a folder
   EXPECT_EQ(reason, std::strerror(EISDIR));
-  // A device is never replaced by a file; appending to it fails as it says.
+  // A device is never replaced by a file, nor read as one to append to.
   reason.clear();
   EXPECT_FALSE(WriteMeshSTL("/dev/full", m, 1.0f, false, &reason));
   EXPECT_FALSE(reason.empty());
-  EXPECT_FALSE(WriteMeshSTL("/dev/full", m, 1.0f, true, &reason));
-  EXPECT_EQ(reason, std::strerror(ENOSPC));
+  std::string appendReason;
+  EXPECT_FALSE(WriteMeshSTL("/dev/full", m, 1.0f, true, &appendReason));
+  EXPECT_EQ(appendReason, reason);
   struct stat st {};
   ASSERT_EQ(::stat("/dev/full", &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
+  // Nor does a pipe with no writer hold the append up.
+  const std::string pipe = dir.Path() + "/pipe.stl";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::string pipeReason;
+  EXPECT_FALSE(WriteMeshSTL(pipe, m, 1.0f, true, &pipeReason));
+  EXPECT_EQ(pipeReason, appendReason);
   SurfaceMesh broken = m;
   broken.m_triangles[0].m_v[1] = broken.m_nVertex;
   const std::string path = dir.Path() + "/broken.stl";
@@ -277,19 +309,29 @@ TEST(WriteMeshSTL, FailedWriteKeepsTheEarlierFile) {
   const std::string earlier = ReadText(path);
   ASSERT_GT(earlier.size(), size_t{1} << 20); // several blocks of facets
   const SurfaceMesh other = BallSurface(40, 12.0, Vector3f());
-  for (const bool both : {false, true}) {
+  enum Call { kCreate, kSeveral, kAppend };
+  for (const Call call : {kCreate, kSeveral, kAppend}) {
     std::string reason;
-    bool written;
+    bool written = true;
     {
       FileSizeLimit limit(earlier.size() / 2);
-      written = both ? WriteMeshesSTL(path, {&other, &m}, 100.0f, &reason)
-                     : WriteMeshSTL(path, other, 100.0f, false, &reason);
+      switch (call) {
+      case kCreate:
+        written = WriteMeshSTL(path, other, 100.0f, false, &reason);
+        break;
+      case kSeveral:
+        written = WriteMeshesSTL(path, {&other, &m}, 100.0f, &reason);
+        break;
+      case kAppend:
+        written = WriteMeshSTL(path, other, 100.0f, true, &reason);
+        break;
+      }
     }
-    EXPECT_FALSE(written) << both;
-    EXPECT_EQ(reason, std::strerror(EFBIG)) << both;
-    EXPECT_TRUE(ReadText(path) == earlier) << both;
+    EXPECT_FALSE(written) << call;
+    EXPECT_EQ(reason, std::strerror(EFBIG)) << call;
+    EXPECT_TRUE(ReadText(path) == earlier) << call;
     const auto files = std::distance(std::filesystem::directory_iterator(dir.Path()), {});
-    EXPECT_EQ(files, 1) << both;
+    EXPECT_EQ(files, 1) << call;
   }
 }
 
