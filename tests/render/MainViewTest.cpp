@@ -367,6 +367,7 @@ TEST_F(MainView, ArrangedSegmentsShowTheShapeErrorAfterAPass) {
 // in the rectangle its texts report, and no call fails.
 TEST_F(MainView, ShapeErrorTableInkStaysInsideItsRectangle) {
   CRZBasicFrameworkDoc& d = *s_doc;
+  d.m_bSegmentsArranged = true; // the table shows an arranged plan's results
   d.m_segmentCount = 2;
   d.m_segmentScans[0].m_meanError = 1.25f;
   d.m_segmentScans[0].m_maxAbsError = 2.0f;
@@ -407,6 +408,47 @@ TEST_F(MainView, ShapeErrorTableInkStaysInsideItsRectangle) {
     }
   EXPECT_GT(changed, 50);
   EXPECT_EQ(outside, 0);
+}
+
+// After a pass the table shows the rows of the arranged segments; once
+// Initialize's reset has taken the segments, the frame shows no row of
+// them, nor a total of the pre-operative surface alone: it looks as with
+// the analysis off.
+TEST_F(MainView, ResetSegmentsLeaveNoRowsInTheTable) {
+  CRZBasicFrameworkDoc& d = *s_doc;
+  std::string why;
+  ASSERT_TRUE(archscene::Prepare(d, why)) << why;
+  {
+    std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
+    ComputeShapeError(d);
+  }
+  GLTextRenderer& text = *d.m_textRenderer;
+  text.m_boxOrigin = TextPoint{4, 20};
+  text.m_textRect = TextRect{};
+  d.m_bShapeErrorEnabled = true;
+  s_view->RenderScene();
+  EXPECT_GT(text.m_textRect.bottom - text.m_textRect.top, 30) << "header, two segment rows and the total";
+
+  {
+    std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
+    d.ResetSegments();
+  }
+  ASSERT_GT(d.m_analyzer.m_scan.m_cutArea, 0.0f) << "the surface's cut area stays";
+  text.m_textRect = TextRect{};
+  d.m_bShapeErrorEnabled = false;
+  s_view->RenderScene();
+  const std::vector<uint8_t> off = s_main->ReadRGBA();
+  d.m_bShapeErrorEnabled = true;
+  s_view->RenderScene();
+  const std::vector<uint8_t> on = s_main->ReadRGBA();
+  const TextRect r = text.m_textRect;
+  EXPECT_TRUE(r.left == r.right && r.top == r.bottom) << "a text was drawn";
+  EXPECT_TRUE(on == off) << "the table changed the frame";
+
+  std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
+  d.m_bShapeErrorEnabled = false;
+  d.m_mandiblePlane.m_bDefined = false;
+  d.m_mandiblePlane.m_points.clear();
 }
 
 // Arranged segments show their end markers: the selected end red, with no
