@@ -221,10 +221,24 @@ void OpenGLView::DrawShapeErrorTable() {
       text->DrawString(row, x, y, Vector3f(0.0f, 0.0f, 0.5f), rect);
     }
   }
+  glEnable(GL_DEPTH_TEST);
+}
+
+void OpenGLView::DrawLengthLabels() {
+  CRZBasicFrameworkDoc& d = *m_pDoc;
+  GLTextRenderer* text = d.m_textRenderer.get();
+  if (!text) return;
+  // While the table is hidden the labels must not become the grab area of
+  // a text box the user cannot see (a left drag there would move it instead
+  // of turning the view).
+  const bool table = d.m_bShapeErrorEnabled;
+  const TextRect grabArea = text->m_textRect;
+  glDisable(GL_DEPTH_TEST);
   int w = 0, h = 0;
   m_pWindow->GetClientSize(w, h);
   DrawMeasureLabelTexts(d.m_measureTool, *text, w, h, d.m_viewport[2]);
   glEnable(GL_DEPTH_TEST);
+  if (!table) text->m_textRect = grabArea;
 }
 
 void DrawMeasureLines(MeasureTool& tool, const Vector3f& normal) {

@@ -4,7 +4,7 @@
 // slicing of arranged segments, the withdrawal of the refresh request, the
 // pick, the vessel path carried onto the mandible, the shape-error colours
 // of arranged segments, and the overlays (segment end markers, cutting
-// planes with their band, the shape-error table).
+// planes with their band, the shape-error table, the length labels).
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <gtest/gtest.h>
@@ -449,6 +449,49 @@ TEST_F(MainView, ResetSegmentsLeaveNoRowsInTheTable) {
   d.m_bShapeErrorEnabled = false;
   d.m_mandiblePlane.m_bDefined = false;
   d.m_mandiblePlane.m_points.clear();
+}
+
+// A measurement shows its length at its midpoint whether the shape-error
+// analysis is on or off. With the analysis off the label does not become
+// the grab area of the hidden text box.
+TEST_F(MainView, LengthLabelShowsWithTheAnalysisOnAndOff) {
+  CRZBasicFrameworkDoc& d = *s_doc;
+  GLTextRenderer& text = *d.m_textRenderer;
+  MeasureTool& tool = d.m_measureTool;
+  tool.Clear();
+  tool.m_points = {Vector3f(-0.2f, 0.0f, 0.1f), Vector3f(0.2f, 0.0f, 0.1f)};
+  tool.AddLengthLabel(0, 1);
+  ASSERT_EQ(tool.m_lengthLabels.size(), 1u);
+  ASSERT_EQ(tool.m_lengthLabels[0].m_textColour, Vector3f(0.0f, 0.0f, 1.0f));
+  // Pixels of the label's blue just right of and below its anchor (window
+  // pixels from the bottom, as the frame projected it).
+  int ax = 0, ay = 0;
+  auto labelPixels = [&] {
+    s_view->RenderScene();
+    if (!tool.m_lengthLabels.empty()) {
+      ax = static_cast<int>(tool.m_lengthLabels[0].m_projected[0]);
+      ay = static_cast<int>(tool.m_lengthLabels[0].m_projected[1]);
+    }
+    return CountPixels(s_main->ReadRGBA(), kSize, kSize, [&](int x, int y, const Rgba& p) {
+      return x >= ax - 2 && x <= ax + 80 && y <= ay + 2 && y >= ay - 30 && p.b > 170 && p.r < 90 && p.g < 90;
+    });
+  };
+
+  text.m_textRect = TextRect{};
+  d.m_bShapeErrorEnabled = false;
+  const int off = labelPixels();
+  const TextRect grab = text.m_textRect;
+  d.m_bShapeErrorEnabled = true;
+  const int on = labelPixels();
+  d.m_bShapeErrorEnabled = false;
+  tool.Clear();
+  const int none = labelPixels();
+  text.m_textRect = TextRect{};
+
+  EXPECT_EQ(none, 0);
+  EXPECT_GT(off, 10) << "no label with the analysis off";
+  EXPECT_GT(on, 10) << "no label with the analysis on";
+  EXPECT_TRUE(grab.left == grab.right && grab.top == grab.bottom) << "the label became the box's grab area";
 }
 
 // Arranged segments show their end markers: the selected end red, with no
