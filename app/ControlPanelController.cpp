@@ -219,14 +219,19 @@ void ControlPanelController::UpdatePanel() {
   ShowMaxThresholdCaption();
 
   ShowLengths();
-  if (!m_doc.m_bSegmentsArranged || (m_doc.m_segmentCount != 2 && m_doc.m_segmentCount != 3)) return;
+  ShowReport();
+}
 
+void ControlPanelController::ShowReport() {
   // The results are read under the analysis lock; while a pass holds it the
   // report waits for a later tick rather than stalling the window.
   std::unique_lock<AnalysisMutex> lock(m_doc.m_analysisLock, std::try_to_lock);
   if (!lock.owns_lock()) return;
-  if (m_doc.m_analysisReport.empty() && m_doc.m_analyzer.m_scan.m_meanError > 0.0f)
+  const bool arranged = m_doc.m_bSegmentsArranged && (m_doc.m_segmentCount == 2 || m_doc.m_segmentCount == 3);
+  if (arranged && m_doc.m_analysisReport.empty() && m_doc.m_analyzer.m_scan.m_meanError > 0.0f)
     m_doc.m_analysisReport = BuildAnalysisReport();
+  // Also without arranged segments: a report of segments that were reset
+  // must leave the field, and with it the text a copy takes.
   if (m_strAnalysis != m_doc.m_analysisReport) {
     m_strAnalysis = m_doc.m_analysisReport;
     lock.unlock();
@@ -413,6 +418,10 @@ void ControlPanelController::OnInitSegments() {
       m_doc.m_segmentCount = 3;
     m_doc.SaveProfile(m_doc.m_profilePath);
   }
+  // The reset emptied the report; the field, and what a copy takes, follow
+  // at once rather than on the next tick.
+  m_strAnalysis.clear();
+  m_controls.SetText(IDC_EDIT_ANALYSIS, m_strAnalysis);
   m_doc.MarkViewChanged();
 }
 

@@ -158,6 +158,10 @@ private:
   void ShowSegmentCount();
   // La..Dc from the arranged segments; empty while none are arranged.
   void ShowLengths();
+  // The shape-error report: built from the results while segments are
+  // arranged, and shown as the document holds it (empty once the segments
+  // are reset). Skipped on a tick while a pass holds the analysis lock.
+  void ShowReport();
   // Appends an undefined cutting plane and selects it; the caller holds the lock.
   void AddCuttingPlane();
   // Removes the last cutting plane when it is not defined, leaving no

@@ -457,6 +457,30 @@ void CRZBasicFrameworkDoc::ResetSegments() {
   }
   m_historyIndex = 0;
   m_placementSnapshot.Clear();
+  ClearAnalysisResults();
+}
+
+void CRZBasicFrameworkDoc::ClearAnalysisResults() {
+  for (SegmentScanData& r : m_segmentScans) {
+    r.m_meanError = 0.0f;
+    r.m_maxAbsError = 0.0f;
+    r.m_minError = 0.0f;
+    r.m_maxError = 0.0f;
+    // A later segment that casts nothing must not take its outward
+    // direction from a range of the old plan.
+    r.m_firstColumn = -1;
+    r.m_lastColumn = -1;
+    r.m_gridWidth = 0;
+    r.m_gridHeight = 0;
+  }
+  SegmentScanData& whole = m_analyzer.m_scan;
+  whole.m_meanError = 0.0f;
+  whole.m_maxAbsError = 0.0f;
+  whole.m_minError = 0.0f;
+  whole.m_maxError = 0.0f;
+  whole.m_reconArea = 0.0f;
+  whole.m_reconSurfaceArea = 0.0f;
+  m_analysisReport.clear();
 }
 
 void CRZBasicFrameworkDoc::ComputeFibulaCentreLine(const CTVolume& volume) {

@@ -175,10 +175,19 @@ public:
   // units (fibula space). Needs both volumes. True when all four models were
   // read whole.
   bool LoadSegmentModels(const std::string& modelFile);
-  // Clears the segment plan; the offsets and the segment count stay. Every
+  // Clears the segment plan and, with it, its analysis results
+  // (ClearAnalysisResults); the offsets and the segment count stay. Every
   // history keeps one identity entry, so that the entry at m_historyIndex
   // (0) exists. The caller holds m_analysisLock once a worker may run.
   void ResetSegments();
+  // Empties the shape-error results of the segments the document held: the
+  // statistics and column ranges of every m_segmentScans record, the error
+  // totals and reconstructed areas of the analyzer's m_scan, and
+  // m_analysisReport, so that no table row, report or copy shows them until
+  // the next pass. The pre-operative surface and its cut area are no
+  // result of the segments and stay; so do all grids. The caller holds
+  // m_analysisLock once a worker may run (the worker writes these records).
+  void ClearAnalysisResults();
   // Fills m_pFibulaCentreLine (one entry per slice of volume, already
   // allocated), m_firstFibulaSlice and m_lastFibulaSlice; normalised volume
   // coordinates.

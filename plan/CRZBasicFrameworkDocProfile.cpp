@@ -454,9 +454,11 @@ bool CRZBasicFrameworkDoc::ReadProfile(const std::string& file) {
   }
 
   // The old segments go first: a cutting plane that is set while fitted
-  // ends still exist would refit them and save a half-read plan.
+  // ends still exist would refit them and save a half-read plan. Their
+  // analysis results go with them.
   m_segments.clear();
   m_placementSnapshot.Clear();
+  ClearAnalysisResults();
 
   // Cutting planes, each set with its stored sign. One without a usable
   // normal is no plane: it is left out, and the fits name the planes kept.

@@ -192,8 +192,10 @@ void OpenGLView::DrawShapeErrorTable() {
   TextRect rect;
   {
     std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
+    // Rows belong to arranged segments: once they are reset, the cut area
+    // of the pre-operative surface alone is no result to show.
+    const int count = d.m_bSegmentsArranged ? std::clamp(d.m_segmentCount, 0, SEGMENT_SLOTS) : 0;
     bool header = false;
-    const int count = std::clamp(d.m_segmentCount, 0, SEGMENT_SLOTS);
     for (int k = 0; k < count; ++k) {
       const SegmentScanData& s = d.m_segmentScans[k];
       if (s.m_meanError == 0.0f) continue;
@@ -210,7 +212,7 @@ void OpenGLView::DrawShapeErrorTable() {
       y = rect.bottom;
     }
     const SegmentScanData& t = d.m_analyzer.m_scan;
-    if (t.m_cutArea > 0.0f) {
+    if (d.m_bSegmentsArranged && t.m_cutArea > 0.0f) {
       const std::string row = platform::FormatC(
           "total \t%-5.2f mm,\t\t%-5.2f mm,\t\t%-5.2f mm,\t\t%-5.2f cm2,\t\t%-5.2f cm2,\t\t%-5.2f %%",
           static_cast<double>(t.m_meanError), static_cast<double>(ExtremeError(t)), static_cast<double>(t.m_maxError),
@@ -219,10 +221,24 @@ void OpenGLView::DrawShapeErrorTable() {
       text->DrawString(row, x, y, Vector3f(0.0f, 0.0f, 0.5f), rect);
     }
   }
+  glEnable(GL_DEPTH_TEST);
+}
+
+void OpenGLView::DrawLengthLabels() {
+  CRZBasicFrameworkDoc& d = *m_pDoc;
+  GLTextRenderer* text = d.m_textRenderer.get();
+  if (!text) return;
+  // While the table is hidden the labels must not become the grab area of
+  // a text box the user cannot see (a left drag there would move it instead
+  // of turning the view).
+  const bool table = d.m_bShapeErrorEnabled;
+  const TextRect grabArea = text->m_textRect;
+  glDisable(GL_DEPTH_TEST);
   int w = 0, h = 0;
   m_pWindow->GetClientSize(w, h);
   DrawMeasureLabelTexts(d.m_measureTool, *text, w, h, d.m_viewport[2]);
   glEnable(GL_DEPTH_TEST);
+  if (!table) text->m_textRect = grabArea;
 }
 
 void DrawMeasureLines(MeasureTool& tool, const Vector3f& normal) {

@@ -209,8 +209,10 @@ bool OpenGLView::RenderScene() {
   // objects project their handles with.
   PickAndSaveMatrices(h);
 
-  // The shape-error table last, so that nothing covers it.
+  // The texts last, so that nothing covers them: the shape-error table
+  // while the analysis is on, the length labels whenever there are any.
   DrawShapeErrorTable();
+  DrawLengthLabels();
   glFlush();
   return false;
 }

@@ -70,7 +70,12 @@ public:
   void SetCutPlaneUniforms();
   void DrawLowerBorderPlane();
   void DrawAnalysisOverlays();
+  // The table of an arranged plan's results, while the shape-error analysis
+  // is on.
   void DrawShapeErrorTable();
+  // The length labels of the measurements, with the analysis on or off.
+  // They join the text box's grab area only while the table shows.
+  void DrawLengthLabels();
 
   // The part of a vessel path (points P, fibula segment space carried onto
   // the mandible, model units) that lies between the two end planes (p0, n0)

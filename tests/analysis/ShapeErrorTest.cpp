@@ -191,3 +191,63 @@ TEST(ArchCase, TwoArrangedSegmentsHaveSmallErrors) {
   const uint8_t* mask = d.m_fibulaErrorMask.As<uint8_t>();
   EXPECT_GT(std::count(mask, mask + d.m_pFibulaVolume->VoxelCount(), 255), 100);
 }
+
+// A pass, then Initialize's reset: nothing of the segments' results is left
+// but the cut area of the pre-operative surface; arranged again on the same
+// joints, the next pass computes the same results as the first.
+TEST(ArchCase, ResetSegmentsEmptyTheResultsUntilTheNextPass) {
+  TinyCaseDocument c;
+  ASSERT_TRUE(c.loaded);
+  CRZBasicFrameworkDoc& d = *c.doc;
+  std::string why;
+  ASSERT_TRUE(archscene::Prepare(d, why)) << why;
+  struct Results {
+    float seg0, seg1, mean, recon, cut;
+    int first1, last1;
+  };
+  auto pass = [&] {
+    std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
+    ComputeShapeError(d);
+    const SegmentScanData& s = d.m_analyzer.m_scan;
+    Results r{};
+    r.seg0 = d.m_segmentScans[0].m_meanError;
+    r.seg1 = d.m_segmentScans[1].m_meanError;
+    r.mean = s.m_meanError;
+    r.recon = s.m_reconArea;
+    r.cut = s.m_cutArea;
+    r.first1 = d.m_segmentScans[1].m_firstColumn;
+    r.last1 = d.m_segmentScans[1].m_lastColumn;
+    return r;
+  };
+  const Results first = pass();
+  ASSERT_GT(first.seg0, 0.0f);
+  ASSERT_GT(first.seg1, 0.0f);
+  ASSERT_GT(first.recon, 0.0f);
+
+  {
+    std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
+    d.ResetSegments();
+  }
+  for (int k = 0; k < SEGMENT_SLOTS; ++k) {
+    EXPECT_EQ(d.m_segmentScans[k].m_meanError, 0.0f) << k;
+    EXPECT_EQ(d.m_segmentScans[k].m_maxAbsError, 0.0f) << k;
+    EXPECT_EQ(d.m_segmentScans[k].m_firstColumn, -1) << k;
+  }
+  const SegmentScanData& s = d.m_analyzer.m_scan;
+  EXPECT_EQ(s.m_meanError, 0.0f);
+  EXPECT_EQ(s.m_maxAbsError, 0.0f);
+  EXPECT_EQ(s.m_minError, 0.0f);
+  EXPECT_EQ(s.m_maxError, 0.0f);
+  EXPECT_EQ(s.m_reconArea, 0.0f);
+  EXPECT_EQ(s.m_reconSurfaceArea, 0.0f);
+  EXPECT_EQ(s.m_cutArea, first.cut);
+
+  ASSERT_TRUE(archscene::Prepare(d, why)) << why;
+  const Results again = pass();
+  EXPECT_EQ(again.seg0, first.seg0);
+  EXPECT_EQ(again.seg1, first.seg1);
+  EXPECT_EQ(again.mean, first.mean);
+  EXPECT_EQ(again.recon, first.recon);
+  EXPECT_EQ(again.first1, first.first1);
+  EXPECT_EQ(again.last1, first.last1);
+}

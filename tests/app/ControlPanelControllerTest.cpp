@@ -231,6 +231,57 @@ TEST_F(Panel, RefreshFollowsThePlanOpenedAndInitialized) {
   EXPECT_EQ(controls.At(IDC_RADIO_TWO_SEGMENTS).check, 1);
 }
 
+// Initialize after a pass: the report of the segments it resets leaves the
+// field at once and does not come back on later refreshes or when a display
+// switch reads the controls back; Copy then leaves the clipboard alone. The
+// next arrangement's pass brings a report again.
+TEST_F(Panel, InitializeLeavesNoReportOfTheOldSegments) {
+  TempDir dir;
+  d.m_profilePath = dir.Path() + "/profile.txt";
+  d.m_pMandibleVolume = std::make_unique<CTVolume>();
+  d.m_pMandibleVolume->m_maxExtent = 100.0f;
+  d.m_bCaseReady = true;
+  d.m_segmentCount = 3;
+  d.m_bSegmentsArranged = true;
+  d.m_segments.assign(3, FibulaSegment(&d));
+  auto passResults = [&] {
+    for (int k = 0; k < 3; ++k) d.m_segmentScans[k].m_meanError = 3.5f;
+    d.m_analyzer.m_scan.m_meanError = 1.25f;
+    d.m_analyzer.m_scan.m_cutArea = 1000.0f;
+    d.m_analyzer.m_scan.m_reconArea = 600.0f;
+    d.m_analysisReport.clear();
+  };
+  passResults();
+  panel.UpdatePanel();
+  ASSERT_NE(controls.At(IDC_EDIT_ANALYSIS).text.find("[seg2]"), std::string::npos);
+  ASSERT_TRUE(panel.CopyAnalysisText());
+  const std::string copied = clipboard.text;
+
+  controls.Click(IDC_RADIO_THREE_SEGMENTS);
+  panel.OnCommand(IDC_BTN_INIT_SEGMENTS);
+  ASSERT_FALSE(d.m_bSegmentsArranged);
+  EXPECT_EQ(controls.At(IDC_EDIT_ANALYSIS).text, "") << "shown until the next tick";
+  EXPECT_FALSE(panel.CopyAnalysisText());
+  for (int tick = 0; tick < 2; ++tick) panel.UpdatePanel();
+  EXPECT_EQ(d.m_analysisReport, "");
+  EXPECT_EQ(controls.At(IDC_EDIT_ANALYSIS).text, "");
+  controls.Click(IDC_CHECK_ERROR);
+  panel.OnCommand(IDC_CHECK_ERROR);
+  panel.UpdatePanel();
+  EXPECT_EQ(panel.m_strAnalysis, "");
+  panel.OnCommand(IDC_BTN_COPY);
+  EXPECT_EQ(clipboard.writes, 1);
+  EXPECT_EQ(clipboard.text, copied);
+
+  d.m_segments.assign(3, FibulaSegment(&d));
+  d.m_bSegmentsArranged = true;
+  panel.UpdatePanel();
+  EXPECT_EQ(controls.At(IDC_EDIT_ANALYSIS).text, "") << "arranged, but no pass yet";
+  passResults();
+  panel.UpdatePanel();
+  EXPECT_NE(controls.At(IDC_EDIT_ANALYSIS).text.find("[total]"), std::string::npos);
+}
+
 // Ticking 1046 enables the Step2 controls and adds a plane; each click on
 // "add" adds one more; "adjust" removes the undefined last plane and its
 // selection; unticking removes only an undefined last plane.

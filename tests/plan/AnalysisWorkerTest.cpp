@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "FakeUserInterface.h"
+#include "PassResults.h"
 #include "PlanReadingHooks.h"
 #include "RefusedThreadStarts.h"
+#include "TempDir.h"
+#include "TestFiles.h"
 #include "TinyCaseTree.h"
 #include "plan/AnalysisHooks.h"
 #include "plan/CRZBasicFrameworkDoc.h"
@@ -46,6 +49,31 @@ public:
   std::atomic<bool> fileSeenWhileRunning{false};
   std::string watchedFile;
   const std::thread::id mainThread = std::this_thread::get_id();
+
+private:
+  AnalysisHooks* m_previous = nullptr;
+};
+
+// Worker turns that, like shape-error passes, write the results of the
+// segments the document holds, under the analysis lock; none without
+// segments.
+class ResultWritingHooks : public AnalysisHooks {
+public:
+  ResultWritingHooks() { m_previous = SetAnalysisHooks(this); }
+  ~ResultWritingHooks() override { SetAnalysisHooks(m_previous); }
+
+  void WorkerTurn(CRZBasicFrameworkDoc& doc, int64_t&) override {
+    {
+      std::lock_guard<AnalysisMutex> lock(doc.m_analysisLock);
+      if (!doc.m_segments.empty()) passresults::Write(doc);
+    }
+    ++turns;
+    std::this_thread::sleep_for(200us);
+  }
+  void ComputeLowerBorderCurve(CRZBasicFrameworkDoc&) override {}
+  void ComputePreopSurface(CRZBasicFrameworkDoc&) override {}
+
+  std::atomic<int> turns{0};
 
 private:
   AnalysisHooks* m_previous = nullptr;
@@ -243,6 +271,49 @@ TEST(AnalysisWorker, ProfileLoadAndCommitsWhileTheWorkerRuns) {
   }
   EXPECT_GT(hooks.turns.load(), 0);
   EXPECT_EQ(d.m_historyIndex, 5);
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+// The segments are reset while the worker writes their results: by
+// Initialize's reset under the lock, and by a profile read that drops them
+// (it takes the lock itself). Right after either nothing of the results is
+// left, and ThreadSanitizer finds no race with the passes.
+TEST(AnalysisWorker, SegmentResetsEmptyTheResultsThePassesWrite) {
+  FakeUserInterface ui;
+  TempDir dir;
+  const std::string dropping = dir.Path() + "/profile.ini";
+  WriteText(dropping, "[SEGMENT]\r\nseg_num=2\r\n");
+  ResultWritingHooks hooks;
+  auto doc = std::make_unique<CRZBasicFrameworkDoc>();
+  CRZBasicFrameworkDoc& d = *doc;
+  d.StartAnalysisWorker();
+  for (int round = 0; round < 6; ++round) {
+    {
+      std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
+      d.m_segments.assign(2, FibulaSegment(&d));
+      d.m_segmentCount = 2;
+      d.m_bSegmentsArranged = true;
+    }
+    WaitForTurns(hooks, hooks.turns.load() + 2);
+    const bool byProfile = round % 2 == 1;
+    const std::string name = byProfile ? "a profile read" : "Initialize's reset";
+    {
+      std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
+      ASSERT_GT(d.m_analyzer.m_scan.m_meanError, 0.0f) << "no pass wrote results before " << name;
+      if (!byProfile) {
+        d.ResetSegments();
+        passresults::ExpectNone(d, name);
+      }
+    }
+    if (byProfile) {
+      ASSERT_TRUE(d.ReadProfile(dropping));
+      // Without segments the passes that follow write nothing.
+      std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
+      ASSERT_TRUE(d.m_segments.empty());
+      passresults::ExpectNone(d, name);
+    }
+  }
+  d.StopAnalysisWorker();
   EXPECT_TRUE(ui.messages.empty());
 }
 

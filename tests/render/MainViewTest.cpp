@@ -4,7 +4,7 @@
 // slicing of arranged segments, the withdrawal of the refresh request, the
 // pick, the vessel path carried onto the mandible, the shape-error colours
 // of arranged segments, and the overlays (segment end markers, cutting
-// planes with their band, the shape-error table).
+// planes with their band, the shape-error table, the length labels).
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <gtest/gtest.h>
@@ -367,6 +367,7 @@ TEST_F(MainView, ArrangedSegmentsShowTheShapeErrorAfterAPass) {
 // in the rectangle its texts report, and no call fails.
 TEST_F(MainView, ShapeErrorTableInkStaysInsideItsRectangle) {
   CRZBasicFrameworkDoc& d = *s_doc;
+  d.m_bSegmentsArranged = true; // the table shows an arranged plan's results
   d.m_segmentCount = 2;
   d.m_segmentScans[0].m_meanError = 1.25f;
   d.m_segmentScans[0].m_maxAbsError = 2.0f;
@@ -407,6 +408,90 @@ TEST_F(MainView, ShapeErrorTableInkStaysInsideItsRectangle) {
     }
   EXPECT_GT(changed, 50);
   EXPECT_EQ(outside, 0);
+}
+
+// After a pass the table shows the rows of the arranged segments; once
+// Initialize's reset has taken the segments, the frame shows no row of
+// them, nor a total of the pre-operative surface alone: it looks as with
+// the analysis off.
+TEST_F(MainView, ResetSegmentsLeaveNoRowsInTheTable) {
+  CRZBasicFrameworkDoc& d = *s_doc;
+  std::string why;
+  ASSERT_TRUE(archscene::Prepare(d, why)) << why;
+  {
+    std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
+    ComputeShapeError(d);
+  }
+  GLTextRenderer& text = *d.m_textRenderer;
+  text.m_boxOrigin = TextPoint{4, 20};
+  text.m_textRect = TextRect{};
+  d.m_bShapeErrorEnabled = true;
+  s_view->RenderScene();
+  EXPECT_GT(text.m_textRect.bottom - text.m_textRect.top, 30) << "header, two segment rows and the total";
+
+  {
+    std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
+    d.ResetSegments();
+  }
+  ASSERT_GT(d.m_analyzer.m_scan.m_cutArea, 0.0f) << "the surface's cut area stays";
+  text.m_textRect = TextRect{};
+  d.m_bShapeErrorEnabled = false;
+  s_view->RenderScene();
+  const std::vector<uint8_t> off = s_main->ReadRGBA();
+  d.m_bShapeErrorEnabled = true;
+  s_view->RenderScene();
+  const std::vector<uint8_t> on = s_main->ReadRGBA();
+  const TextRect r = text.m_textRect;
+  EXPECT_TRUE(r.left == r.right && r.top == r.bottom) << "a text was drawn";
+  EXPECT_TRUE(on == off) << "the table changed the frame";
+
+  std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
+  d.m_bShapeErrorEnabled = false;
+  d.m_mandiblePlane.m_bDefined = false;
+  d.m_mandiblePlane.m_points.clear();
+}
+
+// A measurement shows its length at its midpoint whether the shape-error
+// analysis is on or off. With the analysis off the label does not become
+// the grab area of the hidden text box.
+TEST_F(MainView, LengthLabelShowsWithTheAnalysisOnAndOff) {
+  CRZBasicFrameworkDoc& d = *s_doc;
+  GLTextRenderer& text = *d.m_textRenderer;
+  MeasureTool& tool = d.m_measureTool;
+  tool.Clear();
+  tool.m_points = {Vector3f(-0.2f, 0.0f, 0.1f), Vector3f(0.2f, 0.0f, 0.1f)};
+  tool.AddLengthLabel(0, 1);
+  ASSERT_EQ(tool.m_lengthLabels.size(), 1u);
+  ASSERT_EQ(tool.m_lengthLabels[0].m_textColour, Vector3f(0.0f, 0.0f, 1.0f));
+  // Pixels of the label's blue just right of and below its anchor (window
+  // pixels from the bottom, as the frame projected it).
+  int ax = 0, ay = 0;
+  auto labelPixels = [&] {
+    s_view->RenderScene();
+    if (!tool.m_lengthLabels.empty()) {
+      ax = static_cast<int>(tool.m_lengthLabels[0].m_projected[0]);
+      ay = static_cast<int>(tool.m_lengthLabels[0].m_projected[1]);
+    }
+    return CountPixels(s_main->ReadRGBA(), kSize, kSize, [&](int x, int y, const Rgba& p) {
+      return x >= ax - 2 && x <= ax + 80 && y <= ay + 2 && y >= ay - 30 && p.b > 170 && p.r < 90 && p.g < 90;
+    });
+  };
+
+  text.m_textRect = TextRect{};
+  d.m_bShapeErrorEnabled = false;
+  const int off = labelPixels();
+  const TextRect grab = text.m_textRect;
+  d.m_bShapeErrorEnabled = true;
+  const int on = labelPixels();
+  d.m_bShapeErrorEnabled = false;
+  tool.Clear();
+  const int none = labelPixels();
+  text.m_textRect = TextRect{};
+
+  EXPECT_EQ(none, 0);
+  EXPECT_GT(off, 10) << "no label with the analysis off";
+  EXPECT_GT(on, 10) << "no label with the analysis on";
+  EXPECT_TRUE(grab.left == grab.right && grab.top == grab.bottom) << "the label became the box's grab area";
 }
 
 // Arranged segments show their end markers: the selected end red, with no
