@@ -2,9 +2,11 @@
 
 #include "analysis/AnalysisEngine.h"
 
+#include <cstdio>
 #include <vector>
 
 #include <wx/log.h>
+#include <wx/weakref.h>
 
 #include "app/AppIds.h"
 #include "app/AppStartup.h"
@@ -14,6 +16,7 @@
 #include "app/DocumentOpener.h"
 #include "app/FrameDocumentAdapter.h"
 #include "app/IdleTicker.h"
+#include "app/TerminationWatch.h"
 #include "app/WxUserInterface.h"
 #include "plan/CRZBasicFrameworkDoc.h"
 #include "platform/Paths.h"
@@ -82,6 +85,18 @@ bool CRZBasicFrameworkApp::OnInit() {
   SetTopWindow(m_pMainFrame);
   m_pMainFrame->InitialUpdate();
 
+  // Before the frame existed a signal could only end a program with nothing
+  // to save; from now on it closes the frame as a close that cannot be
+  // refused, whose save says a failure on stderr.
+  m_termination = std::make_unique<TerminationWatch>([frame = wxWeakRef<CMainFrame>(m_pMainFrame)](int) {
+    // A frame closed already (File > Exit whose question the signal
+    // answered) has saved.
+    if (frame && !frame->IsBeingDeleted() && !wxTheApp->IsScheduledForDestruction(frame.get())) frame->Close(true);
+  });
+  if (!m_termination->IsWatching())
+    std::fprintf(stderr, "Trelvan: SIGTERM, SIGHUP and SIGINT will end the program without saving the plan (%s).\n",
+                 m_termination->Error().c_str());
+
   Bind(
       wxEVT_MENU, [this](wxCommandEvent&) { OnAppAbout(); }, ID_APP_ABOUT);
   Bind(
@@ -118,6 +133,7 @@ int CRZBasicFrameworkApp::OnExit() {
   m_pMainFrame = nullptr;
   m_pFrameDocument.reset();
   m_pDocument.reset();
+  m_termination.reset();
   m_pLangTable.reset();
   platform::SetUserInterface(nullptr);
   return wxApp::OnExit();

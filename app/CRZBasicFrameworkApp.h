@@ -3,7 +3,9 @@
 // (AppStartup), creates the document, the main frame with its panes, runs
 // the panes' initial updates and shows the frame maximised; a file named on
 // the command line is then opened like the open command does. At exit the
-// document goes after the frame, then the language table.
+// document goes after the frame, then the language table. Once the frame
+// exists, SIGTERM, SIGHUP and SIGINT close it as File > Exit does, without
+// asking anything (TerminationWatch).
 //
 // Owns the language table, the document (with the shell's view of it) and
 // the window-system services it installs; the frame belongs to wxWidgets.
@@ -19,6 +21,7 @@
 class CMainFrame;
 class CRZBasicFrameworkDoc;
 class FrameDocumentAdapter;
+class TerminationWatch;
 class WxUserInterface;
 
 class CRZBasicFrameworkApp : public wxApp, private LangStringTable::Host {
@@ -50,4 +53,5 @@ private:
   std::unique_ptr<CRZBasicFrameworkDoc> m_pDocument;
   std::unique_ptr<FrameDocumentAdapter> m_pFrameDocument;
   CMainFrame* m_pMainFrame = nullptr; // owned by wxWidgets
+  std::unique_ptr<TerminationWatch> m_termination;
 };

@@ -58,8 +58,9 @@ bool FrameController::KeepOpenAfterClosingSave(bool canKeepOpen) {
     return false;
   }
   if (!platform::UI().AskYesNo(failure + "\n\nIf the window closes now, the changes since the last save are lost. "
-                                         "Keep the window open? (File > Save the profile as saves the plan under "
-                                         "another name or in another folder.)",
+                                         "Keep the window open? (Then free some disk space or make the profile's "
+                                         "folder writable, and close the window again or use File > Save the "
+                                         "profile as to save the plan.)",
                                "The profile could not be saved"))
     return false;
   if (m_bActive && !m_pDoc->HasWorker()) m_pDoc->StartWorker();

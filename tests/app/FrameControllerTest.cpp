@@ -182,6 +182,13 @@ TEST(FrameController, ClosingSaveThatFailsAsksToKeepTheWindow) {
     ASSERT_EQ(said.size(), 1u);
     EXPECT_NE(said[0].find(failure), std::string::npos);
     EXPECT_EQ(ui.messages.size() + ui.questions.size(), 1u);
+    // Save as names a profile in the case folder only: the way out is to
+    // mend the disk or the folder and save again.
+    if (c.canKeepOpen) {
+      EXPECT_NE(said[0].find("free some disk space"), std::string::npos) << said[0];
+      EXPECT_NE(said[0].find("writable"), std::string::npos) << said[0];
+      EXPECT_EQ(said[0].find("another folder"), std::string::npos) << said[0];
+    }
     // A window kept open goes on analysing.
     EXPECT_EQ(f.doc.workerRunning, c.keptOpen);
   }

@@ -1,6 +1,6 @@
 # shellcheck shell=bash
 # Shared steps of the smoke tests that drive the real program under a virtual
-# X server. Sourced (not run) by window_smoke.sh and case_smoke.sh; each script
+# X server. Sourced (not run) by the window tests (*_smoke.sh); each script
 # runs twice: once outside, where it makes a work folder and starts itself again
 # under xvfb-run, and once inside, where it drives the program with xdotool.
 #
@@ -163,4 +163,102 @@ exit_through_menu() {
   pid=""
   [ "$rc" -eq 0 ] || die "exit code $rc"
   check_program_faults
+}
+
+# --- the planning window on a case ---
+# These need the globals `layout` (the panel's layout dump, TRELVAN_DUMP_LAYOUT:
+# one line per control, "id x y width height" on screen, the panel first) and,
+# for bone_runs, `view_x` and `view_w` (the main view's columns to read) with a
+# screenshot in "$work/shot.png".
+# shellcheck disable=SC2154
+
+# layout_tall: the dump is there and the panel is taller than 900 pixels (the
+# window was enlarged).
+layout_tall() { [ -f "$layout" ] && [ "$(head -n 1 "$layout" | cut -d' ' -f5)" -gt 900 ]; }
+
+# control_at <id>: the centre of a control on screen.
+control_at() {
+  awk -v id="$1" '$1 == id { print int($2 + $4 / 2), int($3 + $5 / 2) }' "$layout"
+}
+
+click_control() {
+  local at
+  at=$(control_at "$1")
+  [ -n "$at" ] || die "control $1 is not in the layout dump"
+  # shellcheck disable=SC2086
+  xdotool mousemove $at click 1
+}
+
+fps_shot() {
+  import -window root -crop "$(awk '$1 == 1000 { printf "%dx%d+%d+%d", $4, $5, $2, $3 }' "$layout")" +repage "$1" 2>/dev/null
+}
+
+differs() {
+  local n
+  n=$(compare -metric AE "$1" "$2" null: 2>&1) || true
+  [ "${n%.*}" -gt 0 ] 2>/dev/null
+}
+
+# drawn: waits until the main view has drawn a frame (the frame-rate field
+# changes) and then drawn nothing for 1.5 s, so that the last frame began
+# after whatever came before.
+drawn() {
+  local quiet_from
+  fps_shot "$work/fps0.png"
+  for _ in $(seq 1 100); do
+    fps_shot "$work/fps1.png"
+    differs "$work/fps0.png" "$work/fps1.png" && break
+    sleep 0.1
+  done
+  cp "$work/fps1.png" "$work/fps0.png"
+  quiet_from=$SECONDS
+  local deadline=$((SECONDS + 60))
+  while [ $((SECONDS - quiet_from)) -lt 2 ]; do
+    [ $SECONDS -lt $deadline ] || die "the main view never stopped drawing"
+    sleep 0.1
+    fps_shot "$work/fps1.png"
+    if differs "$work/fps0.png" "$work/fps1.png"; then
+      cp "$work/fps1.png" "$work/fps0.png"
+      quiet_from=$SECONDS
+    fi
+  done
+}
+
+# pick <x> <y>: a double click on the mandible once a frame has picked there.
+pick() {
+  xdotool mousemove "$1" "$2"
+  drawn
+  xdotool click --repeat 2 --delay 60 1
+}
+
+# right_drag <x> <y> <dx> <dy>: a right drag from (x, y), held until the main
+# view has drawn the line.
+right_drag() {
+  xdotool mousemove "$1" "$2"
+  drawn
+  xdotool mousedown 3
+  for s in 1 2 3 4 5 6; do
+    xdotool mousemove "$(($1 + $3 * s / 6))" "$(($2 + $4 * s / 6))"
+    sleep 0.05
+  done
+  drawn
+  xdotool mouseup 3
+  drawn
+}
+
+# bone_runs <row>: the centres of the runs of bone (greyish, darker than the
+# white background; not the coloured lines of the planes) along a screen row
+# of the main view.
+# shellcheck disable=SC2154
+bone_runs() {
+  convert "$work/shot.png" -crop "${view_w}x1+${view_x}+$1" +repage -depth 8 txt:- |
+    awk -F'[(),:]+' -v x0="$view_x" 'NR > 1 { hi = $4; lo = $4
+      if ($5 > hi) hi = $5; if ($6 > hi) hi = $6; if ($5 < lo) lo = $5; if ($6 < lo) lo = $6
+      bone = ($4 + $5 + $6 < 690 && hi - lo < 80)
+      if (bone && !run) { s = $1; run = 1 } if (!bone && run) { printf "%d ", x0 + (s + $1 - 1) / 2; run = 0 } }'
+}
+
+# profile_value <file> <section> <key>
+profile_value() {
+  awk -F= -v s="[$2]" -v k="$3" '$0 == s { on = 1; next } /^\[/ { on = 0 } on && $1 == k { print $2; exit }' "$1"
 }
