@@ -13,6 +13,7 @@
 #include "plan/CaseScans.h"
 #include "plan/NullCaseGraphics.h"
 #include "plan/ProfilePath.h"
+#include "platform/AtomicFile.h"
 #include "platform/Ini.h"
 #include "platform/Paths.h"
 #include "platform/PerfCounter.h"
@@ -423,6 +424,8 @@ bool CRZBasicFrameworkDoc::LoadCase(const std::string& path, bool bProfile) {
     return false;
   }
 
+  // Saves and exports killed part-way left their temporary files here.
+  platform::RemoveAbandonedTemporaryFiles(m_caseFolder);
   m_contourPointCount = 0;
   m_bContourChanged = true;
   m_bCaseLoaded = true;

@@ -5,16 +5,29 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "FileSizeLimit.h"
 #include "TestFiles.h"
 #include "plan/CRZBasicFrameworkDoc.h"
 #include "plan/TinyCaseDocument.h"
 #include "tools/casegen/CasePlan.h"
+
+namespace {
+
+std::vector<std::string> FileNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+} // namespace
 
 TEST(DocumentPanelServices, GuideExportsThatRunOutOfRoomKeepTheEarlierFiles) {
   TinyCaseDocument c;
@@ -29,6 +42,7 @@ TEST(DocumentPanelServices, GuideExportsThatRunOutOfRoomKeepTheEarlierFiles) {
   ASSERT_TRUE(services.ExportFibulaGuide(guide).ok);
   ASSERT_TRUE(services.ExportGuideWithFibula(both).ok);
   const auto guideSize = static_cast<rlim_t>(std::filesystem::file_size(guide));
+  const std::vector<std::string> files = FileNames(d.m_caseFolder);
 
   const std::string earlier = "solid earlier\n";
   for (const std::string& path : {guide, both}) {
@@ -42,8 +56,5 @@ TEST(DocumentPanelServices, GuideExportsThatRunOutOfRoomKeepTheEarlierFiles) {
     EXPECT_EQ(r.error, std::strerror(EFBIG)) << path;
     EXPECT_TRUE(ReadText(path) == earlier) << path;
   }
-  int temporary = 0;
-  for (const auto& e : std::filesystem::directory_iterator(d.m_caseFolder))
-    temporary += e.path().filename().string().rfind(".tmp", 0) == 0;
-  EXPECT_EQ(temporary, 0);
+  EXPECT_EQ(FileNames(d.m_caseFolder), files);
 }
