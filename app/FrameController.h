@@ -42,10 +42,12 @@ public:
   void OnActivate(bool active);
 
   // The close of the window: stops the worker and saves the plan. A failed
-  // save is always said, naming the file and the reason, even when it was
-  // said before; where the close can be refused the user may keep the
-  // window open to save the plan elsewhere. True: the window stays (the
-  // worker runs again); false: it may close.
+  // save that loses changes is always said, naming the file and the reason,
+  // even when it was said before; where the close can be refused the user
+  // may keep the window open to save the plan elsewhere. (The document
+  // answers a failed save of a plan without changes as saved: nothing is
+  // lost.) True: the window stays (the worker runs again); false: it may
+  // close.
   bool KeepOpenAfterClosingSave(bool canKeepOpen);
 
   bool IsActive() const { return m_bActive; }

@@ -140,7 +140,13 @@ bool CRZBasicFrameworkDoc::SaveBeforeClose(std::string* failureText) {
   StopAnalysisWorker();
   // Only a loaded case has a profile to keep; an empty plan must never be
   // written over one.
-  return !m_bCaseLoaded || SaveProfileTo(m_profilePath, failureText);
+  if (!m_bCaseLoaded) return true;
+  if (PlanChangedSinceSaved()) return SaveProfileTo(m_profilePath, failureText);
+  // Nothing to lose: still saved (a case without a profile gets one), but a
+  // refusal is no news at closing.
+  std::string unsaid;
+  SaveProfileTo(m_profilePath, &unsaid);
+  return true;
 }
 
 void CRZBasicFrameworkDoc::SetCaseGraphics(CaseGraphics* graphics) {
@@ -424,6 +430,7 @@ bool CRZBasicFrameworkDoc::LoadCase(const std::string& path, bool bProfile) {
     return false;
   }
 
+  m_savedPlan = PlanText();
   // Saves and exports killed part-way left their temporary files here.
   platform::RemoveAbandonedTemporaryFiles(m_caseFolder);
   m_contourPointCount = 0;

@@ -61,6 +61,30 @@ private:
   int m_fd;
 };
 
+// Whether `path` is a regular file that holds exactly `bytes`, flushed to
+// the device (equal bytes still only in memory would not survive a power
+// loss after the save reported success).
+bool AlreadyHolds(const std::string& path, std::string_view bytes) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) != bytes.size())
+    return false;
+  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<size_t>(st.st_size) != bytes.size())
+    return false;
+  char buffer[size_t{64} << 10];
+  size_t at = 0;
+  while (at < bytes.size()) {
+    const ssize_t n = ::read(file.Get(), buffer, std::min(sizeof buffer, bytes.size() - at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || std::memcmp(buffer, bytes.data() + at, static_cast<size_t>(n)) != 0) return false;
+    at += static_cast<size_t>(n);
+  }
+  // File systems that cannot flush say EINVAL; a read-only one has nothing
+  // to flush.
+  return ::fdatasync(file.Get()) == 0 || errno == EINVAL || errno == EROFS;
+}
+
 } // namespace
 
 bool IsAtomicFileTemporaryName(std::string_view name) {
@@ -191,6 +215,7 @@ std::string AtomicFile::Reason() const {
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* reason) {
+  if (AlreadyHolds(path, bytes)) return true;
   AtomicFile file(path);
   file.Write(bytes);
   if (file.Commit()) return true;

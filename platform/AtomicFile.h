@@ -63,7 +63,10 @@ private:
   size_t m_writebackFrom = 0;
 };
 
-// The whole file at once. On failure the reason goes to *reason when given.
+// The whole file at once. A file that already holds exactly these bytes is
+// left as it is (not rewritten, its time not changed), so saving what was
+// read succeeds even where nothing can be written. On failure the reason goes
+// to *reason when given.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* reason = nullptr);
 
 // Whether a file name (without folder) has the form of the temporary files

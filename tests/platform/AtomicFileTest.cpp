@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -112,6 +113,41 @@ TEST(AtomicFile, OnlyRegularFilesAreReplacedAndLinksAreKept) {
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(ReadText(real), "new");
   EXPECT_EQ(FileNames(dir.Path()), (std::vector<std::string>{"folder", "link.stl", "pipe", "real.stl"}));
+}
+
+// A save that writes what the file already holds writes nothing: no
+// temporary file, no rename, the time unchanged, and it succeeds where no
+// write could (tests run as root, whom a read-only folder does not stop, so
+// a file-size limit stands in for it: it fails every write for root too).
+TEST(AtomicFile, SavingTheBytesAlreadyThereWritesNothing) {
+  TempDir dir;
+  const std::string f = dir.Path() + "/profile.ini";
+  const std::string bytes = "[MAN_PALNE]\ndef_pts_num=0\n";
+  WriteText(f, bytes);
+  const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), old, 0), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(f.c_str(), &before), 0);
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
+  {
+    FileSizeLimit limit(1);
+    std::string reason;
+    EXPECT_TRUE(WriteFileAtomically(f, bytes, &reason)) << reason;
+    // Other bytes, even of the same length, must still be written (and the
+    // limit stops them).
+    std::string other = bytes;
+    other.back() = ' ';
+    EXPECT_FALSE(WriteFileAtomically(f, other, &reason));
+    EXPECT_FALSE(WriteFileAtomically(f, bytes + "x", &reason));
+  }
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+  struct stat after {};
+  ASSERT_EQ(::stat(f.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(ReadText(f), bytes);
+  EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"profile.ini"});
 }
 
 // A writer killed part-way leaves its temporary file; the cleaner removes it
