@@ -420,6 +420,13 @@ bool CRZBasicFrameworkDoc::GenerateFibulaGuide(std::string* failure) {
 SurfaceExportResult CRZBasicFrameworkDoc::ExportFibulaGuide() {
   SurfaceExportResult r;
   r.path = m_caseFolder + "guide.stl";
+  const std::string both = m_caseFolder + "guide_with_fib.stl";
+  // Each file moves from kept to written as it is replaced.
+  r.keptFiles = {r.path, both};
+  auto written = [&r](const std::string& path) {
+    r.keptFiles.erase(std::find(r.keptFiles.begin(), r.keptFiles.end(), path));
+    r.writtenFiles.push_back(path);
+  };
   if (!IsCaseLoaded()) {
     r.reason = NO_CASE;
     return r;
@@ -429,20 +436,23 @@ SurfaceExportResult CRZBasicFrameworkDoc::ExportFibulaGuide() {
   r.triangleCount = m_guideMesh.m_nTriangle;
   const CTVolume& fib = *m_pFibulaVolume;
   if (!WriteMeshSTL(r.path, m_guideMesh, fib, false, &r.reason)) return r;
+  written(r.path);
   if (m_fibulaSurface.m_nVertex == 0) {
+    r.keptFiles.insert(r.keptFiles.begin(), m_caseFolder + "fib.stl");
     const SurfaceExportResult surface = ExportFibulaSurface();
     if (!surface.written) {
       r.path = surface.path;
       r.reason = surface.reason;
       return r;
     }
+    written(surface.path);
   }
-  const std::string both = m_caseFolder + "guide_with_fib.stl";
   // One file of both, written as a whole: a failure leaves no half of it.
   if (!WriteMeshesSTL(both, {&m_fibulaSurface, &m_guideMesh}, fib.m_maxExtent, &r.reason)) {
     r.path = both;
     return r;
   }
+  written(both);
   r.written = true;
   return r;
 }

@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "app/ControlPanelTable.h"
 #include "app/LangStringTable.h"
 #include "plan/AnalysisHooks.h"
 #include "plan/CRZBasicFrameworkDoc.h"
 #include "plan/MandiblePlane.h"
+#include "plan/SurfaceExportResult.h"
 #include "platform/CLocale.h"
 #include "platform/PerfCounter.h"
 #include "platform/UserInterface.h"
@@ -734,20 +736,22 @@ void ControlPanelController::OnStretchMiddleSegment() {
 
 // ---- Exports ----
 
-void ControlPanelController::ShowExportResult(const std::string& path, const Services::ExportResult& result) {
+void ControlPanelController::ShowExportResult(const std::string& path, const Services::ExportResult& result,
+                                              const std::string& failureNote) {
   if (result.ok)
     platform::UI().ShowMessage("The STL file is exported at the data directory.\n(" + path + ") \n" +
                                platform::FormatC("(Vertexes: %d, Polygons: %d)", result.vertices, result.triangles));
   else
-    platform::UI().ShowMessage("The STL file could not be exported.\n(" + path + ")\n" + result.error);
+    platform::UI().ShowMessage("The STL file could not be exported.\n(" + path + ")\n" + result.error +
+                               (failureNote.empty() ? "" : "\n" + failureNote));
 }
 
-bool ControlPanelController::ExportFibulaSurface() {
+bool ControlPanelController::ExportFibulaSurface(const std::string& failureNote) {
   if (!m_doc.m_bSegmentsArranged) return false;
   platform::UI().ShowMessage(kNotADiagnosticDevice);
   const std::string path = m_doc.m_caseFolder + "fib.stl";
   const Services::ExportResult result = m_services.ExportFibulaSurface(path);
-  ShowExportResult(path, result);
+  ShowExportResult(path, result, result.ok ? std::string() : failureNote);
   // Without a new surface there is nothing to switch the display to.
   if (!result.ok) return false;
   DoDataExchange(true);
@@ -775,15 +779,22 @@ void ControlPanelController::OnGenerateMandibleSurface() {
 
 void ControlPanelController::OnGenerateFibulaGuide() {
   if (m_doc.m_segments.empty()) return;
+  // The files belong together: a failure part-way says which of them are
+  // new and which still hold an earlier export.
   const std::string guidePath = m_doc.m_caseFolder + "guide.stl";
+  const std::string fibPath = m_doc.m_caseFolder + "fib.stl";
+  const std::string bothPath = m_doc.m_caseFolder + "guide_with_fib.stl";
   const Services::ExportResult guide = m_services.ExportFibulaGuide(guidePath);
   if (!guide.ok) {
-    ShowExportResult(guidePath, guide);
+    ShowExportResult(guidePath, guide, ExportFilesNote({}, {guidePath, bothPath}));
     return;
   }
-  if (m_doc.m_fibulaSurface.m_nVertex == 0 && !ExportFibulaSurface()) return;
-  const std::string bothPath = m_doc.m_caseFolder + "guide_with_fib.stl";
+  std::vector<std::string> written = {guidePath};
+  if (m_doc.m_fibulaSurface.m_nVertex == 0) {
+    if (!ExportFibulaSurface(ExportFilesNote(written, {fibPath, bothPath}))) return;
+    written.push_back(fibPath);
+  }
   const Services::ExportResult both = m_services.ExportGuideWithFibula(bothPath);
-  if (!both.ok) ShowExportResult(bothPath, both);
+  if (!both.ok) ShowExportResult(bothPath, both, ExportFilesNote(written, {bothPath}));
   m_doc.MarkViewChanged();
 }

@@ -168,8 +168,10 @@ private:
   // selection past the end; the caller holds the lock.
   void RemoveUndefinedLastPlane();
   void ApplyViewPreset(const Vector3f& a, const Vector3f& b, const Vector3f& c);
-  void ShowExportResult(const std::string& path, const Services::ExportResult& result);
-  bool ExportFibulaSurface();
+  // A failure's message ends with failureNote when one is given.
+  void ShowExportResult(const std::string& path, const Services::ExportResult& result,
+                        const std::string& failureNote = std::string());
+  bool ExportFibulaSurface(const std::string& failureNote = std::string());
 
   CRZBasicFrameworkDoc& m_doc;
   Controls& m_controls;

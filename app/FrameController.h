@@ -42,12 +42,13 @@ public:
   void OnActivate(bool active);
 
   // The close of the window: stops the worker and saves the plan. A failed
-  // save is always said, naming the file and the reason, even when it was
-  // said before; where the close can be refused the user may keep the
-  // window open, make room or make the folder writable and save again.
-  // Where it cannot (a termination signal) the failure is only said, and
-  // nothing is asked. True: the window stays (the worker runs again);
-  // false: it may close.
+  // save that loses changes is always said, naming the file and the reason,
+  // even when it was said before; where the close can be refused the user
+  // may keep the window open, make room or make the folder writable and
+  // save again. Where it cannot (a termination signal) the failure is only
+  // said, and nothing is asked. (The document answers a failed save of a
+  // plan without changes as saved: nothing is lost.) True: the window stays
+  // (the worker runs again); false: it may close.
   bool KeepOpenAfterClosingSave(bool canKeepOpen);
 
   bool IsActive() const { return m_bActive; }

@@ -13,6 +13,7 @@
 #include "plan/CaseScans.h"
 #include "plan/NullCaseGraphics.h"
 #include "plan/ProfilePath.h"
+#include "platform/AtomicFile.h"
 #include "platform/Ini.h"
 #include "platform/Paths.h"
 #include "platform/PerfCounter.h"
@@ -139,7 +140,13 @@ bool CRZBasicFrameworkDoc::SaveBeforeClose(std::string* failureText) {
   StopAnalysisWorker();
   // Only a loaded case has a profile to keep; an empty plan must never be
   // written over one.
-  return !m_bCaseLoaded || SaveProfileTo(m_profilePath, failureText);
+  if (!m_bCaseLoaded) return true;
+  if (PlanChangedSinceSaved()) return SaveProfileTo(m_profilePath, failureText);
+  // Nothing to lose: still saved (a case without a profile gets one), but a
+  // refusal is no news at closing.
+  std::string unsaid;
+  SaveProfileTo(m_profilePath, &unsaid);
+  return true;
 }
 
 void CRZBasicFrameworkDoc::SetCaseGraphics(CaseGraphics* graphics) {
@@ -423,6 +430,9 @@ bool CRZBasicFrameworkDoc::LoadCase(const std::string& path, bool bProfile) {
     return false;
   }
 
+  m_savedPlan = PlanText();
+  // Saves and exports killed part-way left their temporary files here.
+  platform::RemoveAbandonedTemporaryFiles(m_caseFolder);
   m_contourPointCount = 0;
   m_bContourChanged = true;
   m_bCaseLoaded = true;

@@ -53,6 +53,10 @@
 #include "plan/VesselPath.h"
 #include "plan/WindowGeometry.h"
 
+namespace platform {
+class IniFile;
+}
+
 class GLTextRenderer;
 class VolumeSlicer;
 
@@ -252,13 +256,19 @@ public:
   // changes or a save has succeeded in between).
   bool SaveProfile(const std::string& profilePath);
   // The save of closing: stops the worker, then saves the profile when a
-  // case is loaded. False when a loaded plan could not be saved. With
-  // failureText, nothing is shown: the text (the file and the reason) goes
-  // to the caller, which says so while it can still keep the window open,
-  // every time, even when the same failure was shown before. Without it a
-  // failure is shown as SaveProfile shows it. The destructor saves again (a
-  // failure already said is not said twice).
+  // case is loaded. False when a loaded plan with changes since it was read
+  // or last saved could not be saved. With failureText, nothing is shown:
+  // the text (the file and the reason) goes to the caller, which says so
+  // while it can still keep the window open, every time, even when the same
+  // failure was shown before. Without it a failure is shown as SaveProfile
+  // shows it. A plan without such changes is saved too, but its failure
+  // loses nothing and is not said (a case opened from a folder that cannot
+  // be written, and only looked at). The destructor saves again (a failure
+  // already said is not said twice).
   bool SaveBeforeClose(std::string* failureText = nullptr);
+  // Whether the plan, as the profile stores it, differs from what it was
+  // when the profile was read or last saved.
+  bool PlanChangedSinceSaved() const { return PlanText() != m_savedPlan; }
   // Reads the plan from the INI file `file`; takes m_analysisLock (call with
   // no lock held). Always true. When something present had to be dropped or
   // ignored, the file's bytes are kept for the first WriteProfile to it.
@@ -513,6 +523,10 @@ private:
   void RefuseUnreadableProfile(const std::string& file);
   // SaveProfile; a failure goes to failureText when given, else is shown.
   bool SaveProfileTo(const std::string& profilePath, std::string* failureText);
+  // Sets every key of the plan in `ini` (the writer's part of WriteProfile).
+  void SetPlanKeys(platform::IniFile& ini) const;
+  // The plan alone as the writer stores it (no other keys of the file).
+  std::string PlanText() const;
 
   PlacementSnapshot m_placementSnapshot;
   std::string m_unreadableProfile;   // ".ini" file that could not be read at load
@@ -520,6 +534,7 @@ private:
   std::string m_reportedSaveFailure; // file and reason of the last failed save shown
   std::string m_profileBackupFile;   // ".ini" file to keep as ".bak" before its first overwrite
   std::string m_profileAsRead;       // its bytes as the reader found them
+  std::string m_savedPlan;           // PlanText() when the profile was read or last saved
 
   CaseGraphics* m_pCaseGraphics;
   std::atomic<bool> m_bCaseLoaded{false};

@@ -280,6 +280,7 @@ bool CRZBasicFrameworkDoc::SaveProfileTo(const std::string& profilePath, std::st
     return false;
   }
   m_reportedSaveFailure.clear();
+  m_savedPlan = PlanText();
   return true;
 }
 
@@ -295,7 +296,31 @@ bool CRZBasicFrameworkDoc::WriteProfile(const std::string& file, std::string* re
     if (reason) *reason = "the existing file could not be read";
     return false;
   }
+  SetPlanKeys(ini);
 
+  // The file as read had parts the reader could not use: keep it beside the
+  // profile before its first overwrite, and refuse the overwrite if that fails.
+  if (file == m_profileBackupFile) {
+    const std::string backup = file + ".bak";
+    std::string why;
+    if (!platform::WriteFileAtomically(backup, m_profileAsRead, &why)) {
+      if (reason) *reason = "the damaged profile could not be kept as " + backup + ": " + why;
+      return false;
+    }
+    m_profileBackupFile.clear();
+    m_profileAsRead.clear();
+    ShowMessage("Parts of the profile could not be used; the file as it was read is kept as " + backup);
+  }
+  return ini.Save(file, reason);
+}
+
+std::string CRZBasicFrameworkDoc::PlanText() const {
+  platform::IniFile ini;
+  SetPlanKeys(ini);
+  return ini.Text();
+}
+
+void CRZBasicFrameworkDoc::SetPlanKeys(platform::IniFile& ini) const {
   const MandiblePlane& plane = m_mandiblePlane;
   WritePointList(ini, kManPlane, "def_pts_num", "def_pts_", 2, plane.m_points);
   WriteIniVector(ini, kManPlane, "plane_norm", plane.m_normal);
@@ -353,21 +378,6 @@ bool CRZBasicFrameworkDoc::WriteProfile(const std::string& file, std::string* re
   WriteMeasureLabels(ini, m_measureTool);
 
   WritePointList(ini, kVessel, "vessel_pt_num", "vessel_pt_", 4, m_vesselPath.m_pathPoints);
-
-  // The file as read had parts the reader could not use: keep it beside the
-  // profile before its first overwrite, and refuse the overwrite if that fails.
-  if (file == m_profileBackupFile) {
-    const std::string backup = file + ".bak";
-    std::string why;
-    if (!platform::WriteFileAtomically(backup, m_profileAsRead, &why)) {
-      if (reason) *reason = "the damaged profile could not be kept as " + backup + ": " + why;
-      return false;
-    }
-    m_profileBackupFile.clear();
-    m_profileAsRead.clear();
-    ShowMessage("Parts of the profile could not be used; the file as it was read is kept as " + backup);
-  }
-  return ini.Save(file, reason);
 }
 
 // ---- Loading ----

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct SurfaceExportResult {
   bool written = false;
@@ -11,4 +12,14 @@ struct SurfaceExportResult {
   std::string reason; // why it was not written; empty when written
   int vertexCount = 0;
   int triangleCount = 0;
+  // Of an export of several files (the cutting guide): those it replaced,
+  // and those it left as they were because it stopped before them.
+  std::vector<std::string> writtenFiles;
+  std::vector<std::string> keptFiles;
 };
+
+// For the message of an export of several files that stopped part-way: one
+// line for each file, "<path> was written.", or "<path> keeps its earlier
+// content." for a kept file that exists ("<path> was not written." for one
+// that does not), so that the user knows which files belong together.
+std::string ExportFilesNote(const std::vector<std::string>& writtenFiles, const std::vector<std::string>& keptFiles);

@@ -2,9 +2,11 @@
 
 #include "platform/Paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -22,7 +24,77 @@ constexpr size_t kWritebackStep = size_t{2} << 20;
 
 const char* const kNotARegularFile = "the name is taken by something that is not a file";
 
+constexpr std::string_view kTemporaryPrefix = ".trelvan-tmp-";
+constexpr size_t kTemporaryLetters = 6; // what mkstemp puts for its XXXXXX
+
+// A temporary file that a cleaner removed between its creation and its lock
+// is made again under a new name, this many times at most.
+constexpr int kCreateAttempts = 8;
+
+// An open-file-description lock on the whole file (owned by the open file,
+// not the process: closing another descriptor of the file does not drop it,
+// and it conflicts with the locks of other open files in this process too).
+// 0, or the errno of the failure.
+int LockWholeFile(int fd, short type, bool wait) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0; // to the end, however far the file grows
+  for (;;) {
+    if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
+
+class Descriptor {
+public:
+  explicit Descriptor(int fd) : m_fd(fd) {}
+  ~Descriptor() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return m_fd; }
+
+private:
+  int m_fd;
+};
+
+// Whether `path` is a regular file that holds exactly `bytes`, flushed to
+// the device (equal bytes still only in memory would not survive a power
+// loss after the save reported success).
+bool AlreadyHolds(const std::string& path, std::string_view bytes) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) != bytes.size())
+    return false;
+  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<size_t>(st.st_size) != bytes.size())
+    return false;
+  char buffer[size_t{64} << 10];
+  size_t at = 0;
+  while (at < bytes.size()) {
+    const ssize_t n = ::read(file.Get(), buffer, std::min(sizeof buffer, bytes.size() - at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || std::memcmp(buffer, bytes.data() + at, static_cast<size_t>(n)) != 0) return false;
+    at += static_cast<size_t>(n);
+  }
+  // File systems that cannot flush say EINVAL; a read-only one has nothing
+  // to flush.
+  return ::fdatasync(file.Get()) == 0 || errno == EINVAL || errno == EROFS;
+}
+
 } // namespace
+
+bool IsAtomicFileTemporaryName(std::string_view name) {
+  if (name.size() != kTemporaryPrefix.size() + kTemporaryLetters ||
+      name.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix)
+    return false;
+  for (const char c : name.substr(kTemporaryPrefix.size()))
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
 
 AtomicFile::AtomicFile(std::string path) : m_path(std::move(path)) {
   // A link is kept: the file it leads to is replaced, beside itself.
@@ -39,15 +111,34 @@ AtomicFile::AtomicFile(std::string path) : m_path(std::move(path)) {
     return;
   }
   // FolderPart keeps the trailing '/'; a bare file name gives "" (the current folder).
-  const std::string tmpl = FolderPart(m_path) + ".tmp-XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  m_fd = ::mkstemp(name.data());
-  if (m_fd < 0) {
+  const std::string tmpl = FolderPart(m_path) + std::string(kTemporaryPrefix) + "XXXXXX";
+  for (int attempt = 1;; ++attempt) {
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+      Fail(errno);
+      return;
+    }
+    // Held until the rename. It waits only while a cleaner looks at the new
+    // file. Where the file system has no locks none is held, and a cleaner
+    // cannot take one there either, so it keeps the file.
+    const bool locked = LockWholeFile(fd, F_WRLCK, true) == 0;
+    // A cleaner that took the file before this lock has removed it.
+    struct stat st {};
+    if (locked && attempt < kCreateAttempts && ::fstat(fd, &st) == 0 && st.st_nlink == 0) {
+      ::close(fd);
+      continue;
+    }
+    m_fd = fd;
+    m_tempPath = name.data();
+    break;
+  }
+  m_lockFd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+  if (m_lockFd < 0) {
     Fail(errno);
     return;
   }
-  m_tempPath = name.data();
   // Keep the permissions of the file being replaced; new files get the usual
   // umask-filtered 0666 rather than mkstemp's 0600.
   struct stat st {};
@@ -64,7 +155,9 @@ AtomicFile::AtomicFile(std::string path) : m_path(std::move(path)) {
 
 AtomicFile::~AtomicFile() {
   if (m_fd >= 0) ::close(m_fd);
+  // Removed before the lock goes, so that no cleaner takes it meanwhile.
   if (!m_committed && !m_tempPath.empty()) ::unlink(m_tempPath.c_str());
+  if (m_lockFd >= 0) ::close(m_lockFd);
 }
 
 bool AtomicFile::Fail(int error) {
@@ -104,6 +197,7 @@ bool AtomicFile::Commit() {
   if (ok && ::rename(m_tempPath.c_str(), m_path.c_str()) != 0) ok = Fail(errno);
   if (!ok) return false; // the destructor removes the temporary file
   m_committed = true;
+  ::close(std::exchange(m_lockFd, -1));
   // The rename lives in the folder: flush it too. File systems that cannot
   // flush a folder say EINVAL; their renames are not cached.
   const std::string folder = FolderPart(m_path);
@@ -121,11 +215,42 @@ std::string AtomicFile::Reason() const {
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* reason) {
+  if (AlreadyHolds(path, bytes)) return true;
   AtomicFile file(path);
   file.Write(bytes);
   if (file.Commit()) return true;
   if (reason) *reason = file.Reason();
   return false;
+}
+
+int RemoveAbandonedTemporaryFiles(const std::string& folder) {
+  struct CloseDir {
+    void operator()(DIR* d) const { ::closedir(d); }
+  };
+  const std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.empty() ? "." : folder.c_str()));
+  if (!dir) return 0;
+  const int dirFd = ::dirfd(dir.get());
+  int removed = 0;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
+    if (!IsAtomicFileTemporaryName(name)) continue;
+    // Never through a link, and never a pipe's open that waits for a writer.
+    const Descriptor file(::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat opened {};
+    if (file.Get() < 0 || ::fstat(file.Get(), &opened) != 0 || !S_ISREG(opened.st_mode)) continue;
+    // Refused while its writer holds it. Taken, it keeps a writer that has
+    // just created the file from locking it until this one is decided (that
+    // writer then finds its file gone and makes another).
+    if (LockWholeFile(file.Get(), F_RDLCK, false) != 0) continue;
+    // The name must still be this file: after a rename it names nothing,
+    // and the file opened is then someone's finished save.
+    struct stat named {};
+    if (::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != opened.st_dev ||
+        named.st_ino != opened.st_ino)
+      continue;
+    if (::unlinkat(dirFd, entry->d_name, 0) == 0) ++removed;
+  }
+  return removed;
 }
 
 } // namespace platform

@@ -4,6 +4,13 @@
 // file-size limit leaves the old file or the new one, never a mix, and never
 // the old one after a save reported success; a failed write removes its
 // temporary file and leaves an earlier file as it was.
+//
+// A writer that is killed part-way cannot remove its temporary file (an
+// export's may hold tens of megabytes). The file is hidden, named
+// ".trelvan-tmp-" and six letters or digits, and its writer holds an
+// open-file-description lock on it until the rename is done, so that
+// RemoveAbandonedTemporaryFiles can tell the leftovers of a writer that is
+// gone from the files another running instance is still writing.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +21,7 @@ namespace platform {
 
 class AtomicFile {
 public:
-  // Creates the temporary file beside `path` (same file system, so that the
+  // Creates and locks the temporary file beside `path` (same file system, so that the
   // rename is atomic). When `path` is a link, the file it leads to is
   // replaced and the link kept. A path that names something other than a
   // regular file (a folder, a device, a pipe) is refused. A failure is kept
@@ -45,6 +52,9 @@ private:
   std::string m_path;
   std::string m_tempPath;
   int m_fd = -1;
+  // A second descriptor of the same open file: it keeps the lock held from
+  // the close of m_fd (which reports late write errors) until the rename.
+  int m_lockFd = -1;
   int m_error = 0; // errno of the first failure; 0 for a refused target
   bool m_failed = false;
   bool m_committed = false;
@@ -53,7 +63,21 @@ private:
   size_t m_writebackFrom = 0;
 };
 
-// The whole file at once. On failure the reason goes to *reason when given.
+// The whole file at once. A file that already holds exactly these bytes is
+// left as it is (not rewritten, its time not changed), so saving what was
+// read succeeds even where nothing can be written. On failure the reason goes
+// to *reason when given.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* reason = nullptr);
+
+// Whether a file name (without folder) has the form of the temporary files
+// above.
+bool IsAtomicFileTemporaryName(std::string_view name);
+
+// Removes, from `folder` (not its subfolders), the temporary files of
+// writers that are gone: regular files of the name above whose lock can be
+// taken. Files another writer still holds, files of any other name, links
+// and other kinds of file are kept; a file that cannot be opened is kept.
+// Returns how many were removed.
+int RemoveAbandonedTemporaryFiles(const std::string& folder);
 
 } // namespace platform

@@ -64,9 +64,10 @@ public:
   // appends the section. Only changes the document in memory.
   void Set(std::string_view section, std::string_view key, std::string_view value);
 
-  // Writes the document to path by atomic replace. False when the temporary
-  // file cannot be created, written or renamed, or the folder not flushed;
-  // the reason (the system's error text) then goes to *reason when given.
+  // Writes the document to path by atomic replace (a file that already holds
+  // exactly this text is left as it is). False when the temporary file cannot
+  // be created, written or renamed, or the folder not flushed; the reason
+  // (the system's error text) then goes to *reason when given.
   bool Save(const std::string& path, std::string* reason = nullptr) const;
 
   // The text Save would write.

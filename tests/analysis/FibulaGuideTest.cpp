@@ -235,30 +235,59 @@ TEST_F(TinyGuide, RidgeIsSlottedAtCutsAndDetachedPiecesDrop) {
 // A disk that runs full (a file-size limit stands in for it) during any of
 // the four exports: the earlier file under that name stays byte for byte, no
 // partial or temporary file is left in the case folder, and the result names
-// the file and the system's reason.
+// the file and the system's reason. The guide's two files belong together:
+// the result says which of them were written and which kept their earlier
+// content (or are still missing).
 TEST_F(TinyGuide, ExportsThatRunOutOfRoomKeepTheEarlierFiles) {
   CRZBasicFrameworkDoc& d = Doc();
   ASSERT_TRUE(d.ExportFibulaSurface().written);
   ASSERT_TRUE(d.ExportPreopMandibleSurface().written);
-  ASSERT_TRUE(d.ExportFibulaGuide().written);
+  const SurfaceExportResult whole = d.ExportFibulaGuide();
+  ASSERT_TRUE(whole.written);
+  const std::string guidePath = d.m_caseFolder + "guide.stl", bothPath = d.m_caseFolder + "guide_with_fib.stl";
+  EXPECT_EQ(whole.writtenFiles, (std::vector<std::string>{guidePath, bothPath}));
+  EXPECT_TRUE(whole.keptFiles.empty());
   auto size = [&](const char* name) { return static_cast<rlim_t>(std::filesystem::file_size(d.m_caseFolder + name)); };
   const rlim_t guide = size("guide.stl"), both = size("guide_with_fib.stl");
   ASSERT_LT(guide, both);
+  using Names = std::vector<std::string>;
   struct Export {
     const char* name;
     SurfaceExportResult (CRZBasicFrameworkDoc::*run)();
-    rlim_t limit; // below the file's size, above those written before it
+    rlim_t limit;        // below the file's size, above those written before it
+    const char* missing; // removed before the export, or null
+    Names written, kept; // of the guide's files
+    std::string note;
   };
   const Export exports[] = {
-      {"fib.stl", &CRZBasicFrameworkDoc::ExportFibulaSurface, size("fib.stl") / 2},
-      {"man_preope.stl", &CRZBasicFrameworkDoc::ExportPreopMandibleSurface, size("man_preope.stl") / 2},
-      {"guide.stl", &CRZBasicFrameworkDoc::ExportFibulaGuide, guide / 2},
-      {"guide_with_fib.stl", &CRZBasicFrameworkDoc::ExportFibulaGuide, (guide + both) / 2},
+      {"fib.stl", &CRZBasicFrameworkDoc::ExportFibulaSurface, size("fib.stl") / 2, nullptr, {}, {}, ""},
+      {"man_preope.stl",
+       &CRZBasicFrameworkDoc::ExportPreopMandibleSurface,
+       size("man_preope.stl") / 2,
+       nullptr,
+       {},
+       {},
+       ""},
+      {"guide.stl",
+       &CRZBasicFrameworkDoc::ExportFibulaGuide,
+       guide / 2,
+       "guide_with_fib.stl",
+       {},
+       {guidePath, bothPath},
+       guidePath + " keeps its earlier content.\n" + bothPath + " was not written."},
+      {"guide_with_fib.stl",
+       &CRZBasicFrameworkDoc::ExportFibulaGuide,
+       (guide + both) / 2,
+       nullptr,
+       {guidePath},
+       {bothPath},
+       guidePath + " was written.\n" + bothPath + " keeps its earlier content."},
   };
   const std::string earlier = "solid earlier\nfacet normal 0 0 1\n";
   for (const Export& e : exports) {
     const std::string path = d.m_caseFolder + e.name;
     WriteText(path, earlier);
+    if (e.missing) std::filesystem::remove(d.m_caseFolder + e.missing);
     const std::vector<std::string> before = FileNames(d.m_caseFolder);
     SurfaceExportResult r;
     {
@@ -270,6 +299,9 @@ TEST_F(TinyGuide, ExportsThatRunOutOfRoomKeepTheEarlierFiles) {
     EXPECT_EQ(r.reason, std::strerror(EFBIG)) << e.name;
     EXPECT_TRUE(ReadText(path) == earlier) << e.name;
     EXPECT_EQ(FileNames(d.m_caseFolder), before) << e.name;
+    EXPECT_EQ(r.writtenFiles, e.written) << e.name;
+    EXPECT_EQ(r.keptFiles, e.kept) << e.name;
+    EXPECT_EQ(ExportFilesNote(r.writtenFiles, r.keptFiles), e.note) << e.name;
   }
 }
 

@@ -1,16 +1,20 @@
 // The panel's exports on the real document: the four files read back by a
 // reader that is not ours, and the guide's two files, when the disk runs
 // full (a file-size limit stands in for it), leave the earlier files as they
-// were and report the system's reason.
+// were and report the system's reason; the panel's message says which of
+// the two files were written and which kept their earlier content.
 #include "app/DocumentPanelServices.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "FakePanelControls.h"
 #include "FileSizeLimit.h"
 #include "NumpyStl.h"
 #include "TestFiles.h"
@@ -54,6 +58,17 @@ TEST(DocumentPanelServices, EveryExportIsReadWholeByNumpyStl) {
   }
 }
 
+namespace {
+
+std::vector<std::string> FileNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+} // namespace
+
 TEST(DocumentPanelServices, GuideExportsThatRunOutOfRoomKeepTheEarlierFiles) {
   TinyCaseDocument c;
   ASSERT_TRUE(c.loaded);
@@ -67,6 +82,9 @@ TEST(DocumentPanelServices, GuideExportsThatRunOutOfRoomKeepTheEarlierFiles) {
   ASSERT_TRUE(services.ExportFibulaGuide(guide).ok);
   ASSERT_TRUE(services.ExportGuideWithFibula(both).ok);
   const auto guideSize = static_cast<rlim_t>(std::filesystem::file_size(guide));
+  const auto bothSize = static_cast<rlim_t>(std::filesystem::file_size(both));
+  ASSERT_LT(guideSize, bothSize);
+  const std::vector<std::string> files = FileNames(d.m_caseFolder);
 
   const std::string earlier = "solid earlier\n";
   for (const std::string& path : {guide, both}) {
@@ -80,8 +98,48 @@ TEST(DocumentPanelServices, GuideExportsThatRunOutOfRoomKeepTheEarlierFiles) {
     EXPECT_EQ(r.error, std::strerror(EFBIG)) << path;
     EXPECT_TRUE(ReadText(path) == earlier) << path;
   }
-  int temporary = 0;
-  for (const auto& e : std::filesystem::directory_iterator(d.m_caseFolder))
-    temporary += e.path().filename().string().rfind(".tmp", 0) == 0;
-  EXPECT_EQ(temporary, 0);
+  EXPECT_EQ(FileNames(d.m_caseFolder), files);
+
+  // The panel's command: room for the guide but not for the guide with the
+  // fibula leaves a new guide.stl beside the earlier plan's
+  // guide_with_fib.stl, and its message says so; without room for the guide
+  // both files keep their earlier content. A missing file is not "kept".
+  FakePanelControls controls;
+  FakeClipboard clipboard;
+  ControlPanelController panel(d, controls, clipboard, services, [](int) { return std::string(); });
+  panel.OnInitialUpdate();
+  const std::string failed = "The STL file could not be exported.\n(";
+  const std::string reason = std::string(")\n") + std::strerror(EFBIG) + "\n";
+  struct Case {
+    rlim_t limit;
+    bool bothMissing;
+    std::string message;
+    bool guideWritten;
+  };
+  const Case cases[] = {
+      {guideSize / 2, false,
+       failed + guide + reason + guide + " keeps its earlier content.\n" + both + " keeps its earlier content.", false},
+      {guideSize / 2, true,
+       failed + guide + reason + guide + " keeps its earlier content.\n" + both + " was not written.", false},
+      {(guideSize + bothSize) / 2, false,
+       failed + both + reason + guide + " was written.\n" + both + " keeps its earlier content.", true},
+  };
+  for (const Case& k : cases) {
+    WriteText(guide, earlier);
+    WriteText(both, earlier);
+    if (k.bothMissing) std::filesystem::remove(both);
+    c.ui.messages.clear();
+    {
+      FileSizeLimit limit(k.limit);
+      panel.OnCommand(IDC_BTN_GUIDE_STL);
+    }
+    ASSERT_EQ(c.ui.messages.size(), 1u) << k.message;
+    EXPECT_EQ(c.ui.messages[0], k.message);
+    EXPECT_EQ(ReadText(guide) != earlier, k.guideWritten) << k.message;
+    EXPECT_EQ(std::filesystem::exists(both), !k.bothMissing) << k.message;
+    if (!k.bothMissing) {
+      EXPECT_EQ(ReadText(both), earlier) << k.message;
+    }
+  }
+  EXPECT_EQ(FileNames(d.m_caseFolder), files);
 }

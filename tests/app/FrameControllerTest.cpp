@@ -4,13 +4,19 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "FakeFrameDocument.h"
 #include "FakeUserInterface.h"
+#include "FileSizeLimit.h"
 #include "app/AppIds.h"
+#include "app/FrameDocumentAdapter.h"
 #include "app/TimedPane.h"
+#include "plan/CRZBasicFrameworkDoc.h"
+#include "plan/TinyCaseTree.h"
 
 namespace {
 
@@ -192,6 +198,38 @@ TEST(FrameController, ClosingSaveThatFailsAsksToKeepTheWindow) {
     // A window kept open goes on analysing.
     EXPECT_EQ(f.doc.workerRunning, c.keptOpen);
   }
+}
+
+// On the real document: a case opened from a folder that cannot be written
+// and closed without an edit closes without a word, since nothing is lost; a
+// change is said with its loss. Tests run as root, whom a read-only folder
+// does not stop: a file-size limit fails the writes for root too.
+TEST(FrameController, ClosingClaimsLostChangesOnlyWhenThereAreSome) {
+  TinyCaseTree tree;
+  FakeUserInterface ui;
+  CRZBasicFrameworkDoc doc;
+  FrameDocumentAdapter shell(doc);
+  FrameController frame(&shell);
+  ASSERT_TRUE(shell.OpenDocument(tree.RawPath()));
+  ASSERT_FALSE(std::filesystem::exists(tree.CaseFolder() + "profile.ini"));
+  ASSERT_EQ(::chmod(tree.CaseFolder().c_str(), 0555), 0);
+  {
+    FileSizeLimit limit(1);
+    EXPECT_FALSE(frame.KeepOpenAfterClosingSave(true));
+    EXPECT_FALSE(frame.KeepOpenAfterClosingSave(false));
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(ui.questions.empty());
+
+    doc.m_vesselPath.m_pathPoints.push_back({0.1f, 0.2f, 0.3f});
+    ui.yesNoReplies.push_back(false);
+    EXPECT_FALSE(frame.KeepOpenAfterClosingSave(true));
+    EXPECT_FALSE(frame.KeepOpenAfterClosingSave(false));
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_NE(ui.questions[0].find("the changes since the last save are lost"), std::string::npos);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].find("The changes since the last save are lost."), std::string::npos);
+  }
+  ASSERT_EQ(::chmod(tree.CaseFolder().c_str(), 0755), 0);
 }
 
 TEST(FrameController, OpenCommandsWhileNoCaseAndSaveAsWhileOne) {

@@ -12,8 +12,9 @@
 # (closed surfaces, says admesh), saves the profile under a new name, exits,
 # starts again without a case, opens that profile through the File menu and
 # checks that the plan comes back with the same report (copied through the
-# panel's clipboard button). Each run of the program must meet no toolkit
-# assertion and print no GTK critical (smoke_lib.sh). The controls are found
+# panel's clipboard button) and that closing it leaves the profile as it was.
+# Each run of the program must meet no toolkit assertion and print no GTK
+# critical (smoke_lib.sh). The controls are found
 # through the panel's layout dump (TRELVAN_DUMP_LAYOUT), the bone on a
 # screenshot, and every pick waits until the main view has drawn a frame (the
 # frame-rate field changes) and then stayed quiet.
@@ -302,8 +303,12 @@ exit_through_menu "$frame"
 plan_sections() {
   awk '/^\[/ { on = ($0 ~ /^\[(MAN_PALNE|CUT_PALNE|REF_INFO|SEGMENT|SEG_[0-9]+)\]$/) } on' "$1"
 }
-[ "$saved_as" -nt "$work/plan-before.ini" ] || die "the profile was not written again after the restart"
 [ -n "$(plan_sections "$saved_as")" ] || die "no plan in $saved_as"
 [ "$(plan_sections "$saved_as")" = "$(plan_sections "$work/plan-before.ini")" ] ||
   die "the plan differs after the restart: $(diff <(plan_sections "$work/plan-before.ini") <(plan_sections "$saved_as"))"
+# The reopened plan, closed without an edit, is what the profile holds byte
+# for byte, so the closing save wrote nothing (the file keeps its time).
+cmp -s "$saved_as" "$work/plan-before.ini" ||
+  die "the profile changed after the restart: $(diff "$work/plan-before.ini" "$saved_as")"
+[ ! "$saved_as" -nt "$work/plan-before.ini" ] || die "closing the reopened plan rewrote its unchanged profile"
 echo "PASS: Step1 to Step4, both STL exports, Save the profile as, and the same plan and report after a restart"

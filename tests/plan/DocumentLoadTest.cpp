@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,7 +15,9 @@
 #include "TestFiles.h"
 #include "TinyCaseDocument.h"
 #include "TinyCaseTree.h"
+#include "WriterProcess.h"
 #include "plan/CRZBasicFrameworkDoc.h"
+#include "platform/AtomicFile.h"
 #include "tools/casegen/CaseGeometry.h"
 
 namespace fs = std::filesystem;
@@ -317,6 +320,46 @@ TEST(DocumentLoad, RetryAfterFailure) {
   EXPECT_EQ(ui.titles, std::vector<std::string>{kTitle + "profile"});
   const std::string busy = "begin Loading the case in " + tree.CaseFolder() + " ...";
   EXPECT_EQ(ui.busy, (std::vector<std::string>{busy, "end", busy, "end"}));
+}
+
+// Opening a case removes what saves and exports killed part-way left in its
+// folder: the temporary file of a writer that is gone (here a process killed
+// while it wrote an export) goes; the one a running writer (another instance,
+// another process) still holds stays, and so do files of other names, near
+// misses included, and anything in subfolders.
+TEST(DocumentLoad, OpeningTheCaseRemovesTheLeftoversOfKilledWriters) {
+  TinyCaseTree tree;
+  FakeUserInterface ui;
+  const std::string folder = tree.CaseFolder();
+  for (const char* name : {".tmp-ab12CD", ".trelvan-tmp-ab12C", ".trelvan-tmp-ab12CDx", "trelvan-tmp-ab12CD",
+                           ".trelvan-tmp-ab12C-", "sub/.trelvan-tmp-ab12CD"}) {
+    fs::create_directories(fs::path(folder + name).parent_path());
+    WriteText(folder + name, "kept");
+  }
+  const auto before = tree.CaseFiles();
+  // The file a writer left: the one name that was not there before.
+  auto newName = [&tree](const std::vector<std::string>& earlier) {
+    std::vector<std::string> added;
+    for (const std::string& name : tree.CaseFiles())
+      if (!std::binary_search(earlier.begin(), earlier.end(), name)) added.push_back(name);
+    return added.size() == 1 ? added[0] : std::string();
+  };
+  WriterProcess killed(folder + "guide.stl", size_t{1} << 20, WriterProcess::End::Killed);
+  const std::string killedLeftover = newName(before);
+  const auto withKilled = tree.CaseFiles();
+  WriterProcess running(folder + "guide_with_fib.stl", 4096, WriterProcess::End::StaysAlive);
+  const std::string runningFile = newName(withKilled);
+  ASSERT_TRUE(platform::IsAtomicFileTemporaryName(killedLeftover)) << killedLeftover;
+  ASSERT_TRUE(platform::IsAtomicFileTemporaryName(runningFile)) << runningFile;
+
+  auto doc = std::make_unique<CRZBasicFrameworkDoc>();
+  ASSERT_TRUE(doc->LoadCase(tree.RawPath(), false));
+  EXPECT_FALSE(fs::exists(folder + killedLeftover));
+  EXPECT_TRUE(fs::exists(folder + runningFile));
+  std::vector<std::string> after = tree.CaseFiles();
+  after.erase(std::remove(after.begin(), after.end(), runningFile), after.end());
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(ReadText(folder + "sub/.trelvan-tmp-ab12CD"), "kept");
 }
 
 // A profile opened from its case folder names the profile and the title;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -471,6 +472,73 @@ TEST(Profile, HostileFilesLoadBounded) {
     // How long such a read takes is measured by bench/profile_save.
     ASSERT_TRUE(doc->ReadProfile(file));
     cases[i].check(*doc);
+  }
+}
+
+// Closing a case that was only looked at loses nothing, so a save that cannot
+// be written says nothing: a case without a profile, one whose profile this
+// program wrote (its bytes are written again, which is no write at all: the
+// file keeps its time and inode) and one written by hand in another layout.
+// A change, even to a plan that was read, is still reported. Tests run as
+// root, whom a read-only folder does not stop: a file-size limit fails every
+// write for root too (the folder is made read-only all the same).
+TEST(Profile, ClosingWithoutChangesClaimsNoLossWhereNothingCanBeWritten) {
+  enum class Profile { None, Saved, ByHand };
+  for (const Profile kind : {Profile::None, Profile::Saved, Profile::ByHand}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    TinyCaseTree tree;
+    FakeUserInterface ui;
+    const std::string profile = tree.CaseFolder() + "profile.ini";
+    if (kind == Profile::Saved) {
+      CRZBasicFrameworkDoc first;
+      ASSERT_TRUE(first.LoadCase(tree.RawPath(), false));
+      first.m_vesselPath.m_pathPoints = {{0.1f, 0.2f, 0.3f}};
+      ASSERT_TRUE(first.SaveProfile(first.m_profilePath));
+    }
+    if (kind == Profile::ByHand)
+      WriteText(profile, "[VESSEL]\r\nvessel_pt_num = 1\r\nvessel_pt_0000=0.1\\0.2\\0.3\r\n");
+    const std::string old = ReadText(profile);
+    const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    if (kind != Profile::None) {
+      ASSERT_EQ(::utimensat(AT_FDCWD, profile.c_str(), past, 0), 0);
+    }
+    struct stat before {};
+    ::stat(profile.c_str(), &before);
+    const auto files = tree.CaseFiles();
+
+    auto doc = std::make_unique<CRZBasicFrameworkDoc>();
+    ASSERT_TRUE(doc->LoadCase(tree.RawPath(), false));
+    ASSERT_TRUE(ui.messages.empty());
+    ASSERT_EQ(::chmod(tree.CaseFolder().c_str(), 0555), 0);
+    {
+      FileSizeLimit limit(1);
+      EXPECT_FALSE(doc->PlanChangedSinceSaved());
+      EXPECT_EQ(doc->SaveProfile(doc->m_profilePath), kind == Profile::Saved);
+      ui.messages.clear();
+      std::string failure;
+      EXPECT_TRUE(doc->SaveBeforeClose(&failure));
+      EXPECT_TRUE(failure.empty()) << failure;
+
+      doc->m_vesselPath.m_pathPoints.push_back({0.4f, 0.5f, 0.6f});
+      EXPECT_TRUE(doc->PlanChangedSinceSaved());
+      EXPECT_FALSE(doc->SaveBeforeClose(&failure));
+      EXPECT_NE(failure.find(profile), std::string::npos) << failure;
+      EXPECT_NE(failure.find(std::strerror(EFBIG)), std::string::npos) << failure;
+      // Back as it was read: nothing to lose again.
+      doc->m_vesselPath.m_pathPoints.pop_back();
+      EXPECT_TRUE(doc->SaveBeforeClose(&failure));
+      doc.reset();
+    }
+    ASSERT_EQ(::chmod(tree.CaseFolder().c_str(), 0755), 0);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(tree.CaseFiles(), files);
+    EXPECT_EQ(ReadText(profile), old);
+    struct stat after {};
+    if (kind == Profile::Saved) {
+      ASSERT_EQ(::stat(profile.c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    }
   }
 }
 

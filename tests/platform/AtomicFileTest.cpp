@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <vector>
 
 #include "FileSizeLimit.h"
 #include "TempDir.h"
 #include "TestFiles.h"
+#include "WriterProcess.h"
 
 using namespace platform;
 
@@ -109,4 +113,107 @@ TEST(AtomicFile, OnlyRegularFilesAreReplacedAndLinksAreKept) {
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(ReadText(real), "new");
   EXPECT_EQ(FileNames(dir.Path()), (std::vector<std::string>{"folder", "link.stl", "pipe", "real.stl"}));
+}
+
+// A save that writes what the file already holds writes nothing: no
+// temporary file, no rename, the time unchanged, and it succeeds where no
+// write could (tests run as root, whom a read-only folder does not stop, so
+// a file-size limit stands in for it: it fails every write for root too).
+TEST(AtomicFile, SavingTheBytesAlreadyThereWritesNothing) {
+  TempDir dir;
+  const std::string f = dir.Path() + "/profile.ini";
+  const std::string bytes = "[MAN_PALNE]\ndef_pts_num=0\n";
+  WriteText(f, bytes);
+  const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), old, 0), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(f.c_str(), &before), 0);
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
+  {
+    FileSizeLimit limit(1);
+    std::string reason;
+    EXPECT_TRUE(WriteFileAtomically(f, bytes, &reason)) << reason;
+    // Other bytes, even of the same length, must still be written (and the
+    // limit stops them).
+    std::string other = bytes;
+    other.back() = ' ';
+    EXPECT_FALSE(WriteFileAtomically(f, other, &reason));
+    EXPECT_FALSE(WriteFileAtomically(f, bytes + "x", &reason));
+  }
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+  struct stat after {};
+  ASSERT_EQ(::stat(f.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(ReadText(f), bytes);
+  EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"profile.ini"});
+}
+
+// A writer killed part-way leaves its temporary file; the cleaner removes it
+// and nothing else: not the file a running writer (another process, or this
+// one) still holds, not files of any other name, nor a folder, a link or a
+// pipe under such a name.
+TEST(AtomicFile, OnlyTheTemporaryFilesOfGoneWritersAreRemoved) {
+  TempDir dir;
+  const std::string f = dir.Path() + "/guide.stl";
+  WriteText(f, "earlier");
+  const std::vector<std::string> others = {".trelvan-tmp-ab12C",  ".trelvan-tmp-ab12CDE", ".trelvan-tmp-ab_12C",
+                                           ".trelvan-tmp-ab12C.", "trelvan-tmp-ab12CD",   ".Trelvan-tmp-ab12CD",
+                                           ".tmp-ab12CD",         ".trelvan-tmp-",        "x.trelvan-tmp-ab12CD",
+                                           ".trelvan-tmp-ab12CD~"};
+  for (const std::string& name : others) WriteText(dir.Path() + "/" + name, "another program's");
+  ASSERT_EQ(::mkdir((dir.Path() + "/.trelvan-tmp-folder").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo((dir.Path() + "/.trelvan-tmp-fifo00").c_str(), 0600), 0);
+  std::filesystem::create_symlink("guide.stl", dir.Path() + "/.trelvan-tmp-link00");
+  const std::vector<std::string> kept = FileNames(dir.Path());
+
+  std::vector<std::string> withWriters;
+  {
+    WriterProcess killed(f, size_t{3} << 20, WriterProcess::End::Killed);
+    WriterProcess running(f, 4096, WriterProcess::End::StaysAlive);
+    AtomicFile here(f);
+    ASSERT_TRUE(here.Write("half"));
+    withWriters = FileNames(dir.Path());
+    ASSERT_EQ(withWriters.size(), kept.size() + 3);
+    for (const std::string& name : withWriters) {
+      if (!std::binary_search(kept.begin(), kept.end(), name)) {
+        EXPECT_TRUE(IsAtomicFileTemporaryName(name)) << name;
+      }
+    }
+
+    EXPECT_EQ(RemoveAbandonedTemporaryFiles(dir.Path()), 1);
+    EXPECT_EQ(FileNames(dir.Path()).size(), kept.size() + 2);
+    EXPECT_EQ(RemoveAbandonedTemporaryFiles(dir.Path() + "/"), 0);
+    // The writers that still run are not disturbed.
+    ASSERT_TRUE(here.Write("rest"));
+    ASSERT_TRUE(here.Commit()) << here.Reason();
+  }
+  EXPECT_EQ(ReadText(f), "halfrest");
+  // The running process is killed too when its object goes: its file is left.
+  EXPECT_EQ(FileNames(dir.Path()).size(), kept.size() + 1);
+  EXPECT_EQ(RemoveAbandonedTemporaryFiles(dir.Path()), 1);
+  EXPECT_EQ(FileNames(dir.Path()), kept);
+  for (const std::string& name : others) EXPECT_EQ(ReadText(dir.Path() + "/" + name), "another program's") << name;
+  EXPECT_EQ(RemoveAbandonedTemporaryFiles(dir.Path() + "/missing"), 0);
+}
+
+// A cleaner running while saves are made never takes a file from its writer:
+// every save succeeds. A cleaner may take a file in the moment between its
+// creation and its lock; its writer then makes another.
+TEST(AtomicFile, SavesSucceedWhileACleanerRuns) {
+  TempDir dir;
+  const std::string f = dir.Path() + "/profile.ini";
+  std::atomic<bool> saving{true};
+  std::thread cleaner([&] {
+    while (saving) RemoveAbandonedTemporaryFiles(dir.Path());
+  });
+  int failures = 0;
+  std::string reason;
+  for (int k = 0; k < 500; ++k) failures += !WriteFileAtomically(f, "save " + std::to_string(k) + "\n", &reason);
+  saving = false;
+  cleaner.join();
+  EXPECT_EQ(failures, 0) << reason;
+  EXPECT_EQ(ReadText(f), "save 499\n");
+  EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"profile.ini"});
 }
