@@ -82,9 +82,14 @@ void BM_ReadAndSaveCollidingKeys(benchmark::State& state) {
     for (const std::string& key : keys) text += key + "=0\n";
     std::ofstream(file, std::ios::binary) << text;
   }
+  // A save of the bytes already there writes nothing: every save changes the
+  // scan range so that each one rewrites the file.
+  bool wider = false;
   for (auto _ : state) {
     CRZBasicFrameworkDoc doc;
     doc.ReadProfile(file);
+    wider = !wider;
+    doc.m_mandiblePlane.m_scanRange = wider ? 21.0f : 20.0f;
     if (!doc.WriteProfile(file)) throw std::runtime_error("the save failed");
   }
   platform::IniFile saved;
