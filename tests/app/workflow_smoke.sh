@@ -15,8 +15,8 @@
 # panel's clipboard button). Each run of the program must meet no toolkit
 # assertion and print no GTK critical (smoke_lib.sh). The controls are found
 # through the panel's layout dump (TRELVAN_DUMP_LAYOUT), the bone on a
-# screenshot, and every pick waits until the main view has drawn a frame (the
-# frame-rate field changes) and then stayed quiet.
+# screenshot, and every pick waits until the main view has drawn (its
+# picture or the frame-rate field changes) and then stayed quiet.
 #
 #   workflow_smoke.sh <trelvan program> <trelvan_casegen program> <data folder>
 #
@@ -68,28 +68,43 @@ differs() {
   [ "${n%.*}" -gt 0 ] 2>/dev/null
 }
 
-# drawn: waits until the main view has drawn a frame (the frame-rate field
-# changes) and then drawn nothing for 1.5 s, so that the last frame began
-# after whatever came before.
+view_shot() {
+  import -window root -crop "${view_w}x${view_h}+${view_x}+${view_y}" +repage "$1" 2>/dev/null
+}
+
+# changed: the main view's picture or the frame-rate field differs from the
+# last screenshots, which it then replaces.
+changed() {
+  fps_shot "$work/fps1.png"
+  view_shot "$work/view1.png"
+  if differs "$work/fps0.png" "$work/fps1.png" || differs "$work/view0.png" "$work/view1.png"; then
+    cp "$work/fps1.png" "$work/fps0.png"
+    cp "$work/view1.png" "$work/view0.png"
+    return 0
+  fi
+  return 1
+}
+
+# drawn: waits until the main view has drawn (its picture or the frame-rate
+# field changes; a single frame that shows nothing new, such as the one that
+# picks under a pointer just moved, changes neither, so after 5 s it goes on)
+# and then drawn nothing for 1.5 s, so that the last frame began after
+# whatever came before.
 drawn() {
   local quiet_from
   fps_shot "$work/fps0.png"
-  for _ in $(seq 1 100); do
-    fps_shot "$work/fps1.png"
-    differs "$work/fps0.png" "$work/fps1.png" && break
+  view_shot "$work/view0.png"
+  local deadline=$((SECONDS + 5))
+  while [ $SECONDS -lt $deadline ]; do
+    changed && break
     sleep 0.1
   done
-  cp "$work/fps1.png" "$work/fps0.png"
   quiet_from=$SECONDS
-  local deadline=$((SECONDS + 60))
+  deadline=$((SECONDS + 60))
   while [ $((SECONDS - quiet_from)) -lt 2 ]; do
     [ $SECONDS -lt $deadline ] || die "the main view never stopped drawing"
     sleep 0.1
-    fps_shot "$work/fps1.png"
-    if differs "$work/fps0.png" "$work/fps1.png"; then
-      cp "$work/fps1.png" "$work/fps0.png"
-      quiet_from=$SECONDS
-    fi
+    if changed; then quiet_from=$SECONDS; fi
   done
 }
 
@@ -140,6 +155,7 @@ layout_tall() { [ -f "$layout" ] && [ "$(head -n 1 "$layout" | cut -d' ' -f5)" -
 wait_for 30 layout_tall || die "no layout dump of the enlarged panel in $layout"
 view_x=$(($(head -n 1 "$layout" | cut -d' ' -f4) + 10))
 view_w=600
+read -r view_y view_h <<<"$(awk '$1 == 0 { print $3, $5; exit }' "$layout")"
 
 # The bottom preset shows the lower border: the arch with its two rami.
 click_control 1019
