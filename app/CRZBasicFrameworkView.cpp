@@ -199,10 +199,14 @@ void CRZBasicFrameworkView::LayOutControls() {
   const wxSize formSize(layout.form.width, layout.form.height);
   m_form->SetMinSize(formSize);
   m_form->SetSize(formSize);
-  // A wheel notch scrolls by a row of controls, the scroll bar's arrows by
-  // half of one.
+  // A wheel notch scrolls by a row of controls. The scroll position is kept
+  // in pixels: the toolkit counts the scroll range in whole units (the form's
+  // length rounded up, the pane's rounded down), so with coarser units a pane
+  // widened until the form nearly fitted kept up to two units of its scroll
+  // offset and hid the controls' left edges for a few pixels of the form's
+  // empty right margin.
   m_wheelStep = DialogYToPixels(kWheelStepDu, base);
-  SetScrollRate(DialogXToPixels(kWheelStepDu / 2, base), std::max(1, m_wheelStep / 2));
+  SetScrollRate(1, 1);
   FitInside();
   m_dumpedFormRect = wxRect(); // the controls have moved on the form
 }
@@ -228,7 +232,8 @@ void CRZBasicFrameworkView::DumpLayout() {
   const std::string part = m_layoutDumpPath + ".part";
   {
     std::ofstream out(part, std::ios::trunc);
-    out << "0 " << pane.x << ' ' << pane.y << ' ' << pane.width << ' ' << pane.height << '\n';
+    out << "0 " << pane.x << ' ' << pane.y << ' ' << pane.width << ' ' << pane.height << ' ' << form.x << ' ' << form.y
+        << ' ' << form.width << ' ' << form.height << '\n';
     const std::vector<PanelControl>& table = ControlPanelTable();
     for (std::size_t i = 0; i < table.size(); ++i) {
       if (!m_windows[i]->IsShown()) continue;

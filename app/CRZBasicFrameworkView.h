@@ -58,7 +58,8 @@ private:
   void OnSlider(wxCommandEvent& event);
   // Writes "id x y width height" (screen pixels) for every shown control
   // (id -1 for the labels without one), after a first line
-  // "0 x y width height" for the pane's visible area, whenever the form
+  // "0 x y width height fx fy fwidth fheight" for the pane's visible area and
+  // the whole form (its part outside the pane included), whenever the form
   // has moved on screen (window moved, resized or scrolled), the controls
   // have been laid out again or the pane has changed since the last time.
   void DumpLayout();

@@ -1,18 +1,24 @@
 // MainViewFrameProtocol: the main view's half of the render-turn protocol,
 // run on every tick of the main view: lets a running automatic search take
 // its step, draws when a case is loaded and the picture may have changed
-// (LastDrawnFrame), measures the rate of the drawn frames, and hands the turn
-// to the fibula view. Without a case it only measures the rate of its ticks.
-// A drawn frame is timed from the view's previous turn: a turn with nothing
-// new to draw changes no rate and starts the next frame's time, so idle
-// turns never count and an idle view keeps showing the rate it last drew
-// at. (A search step that asks for no picture is work, and counts.)
+// (LastDrawnFrame), measures the frame rate, and hands the turn to the fibula
+// view. Without a case it only measures the rate of its ticks.
+// The frame rate is the number of frames drawn per second while the view
+// draws continuously: counted over the last half second of an unbroken run of
+// drawn frames, a run that a turn with nothing new to draw (or a pause of the
+// ticks) ends. The first frame of a run publishes nothing, so a view at rest
+// keeps showing the rate it last drew at, and a frame drawn after idle turns
+// never reports the turns' rate. (A search step that asks for no picture is
+// work: it does not end the run.) The view has at most one turn per tick, so
+// no figure exceeds the tick rate, however close timer jitter brings two
+// frames.
 //
 // Owned by the main view; holds the view's counter stamps and its last drawn
 // frame. The document and the clock are not owned.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 
 #include "app/LastDrawnFrame.h"
@@ -32,13 +38,21 @@ public:
   LastDrawnFrame& LastFrame() { return m_lastFrame; }
   // The turns start again after a pause (the frame was inactive): the time
   // since the last turn before it is no frame's time.
-  void OnTicksStarted() { m_bHasStamp = false; }
+  void OnTicksStarted() {
+    m_bHasStamp = false;
+    m_runStamps.clear();
+  }
 
 private:
-  // Stamps this turn. publish: the rate since the previous stamp becomes the
-  // document's frame rate (the very first stamp reads 0; the first after a
-  // pause keeps the last rate).
-  void MeasureRate(bool publish);
+  // A turn without a case: the rate of the turns since the previous stamp
+  // becomes the document's frame rate (the very first stamp reads 0; the
+  // first after a pause keeps the last rate).
+  void MeasureTurn();
+  // A turn with a case that drew a frame (drew) or had nothing new to show.
+  // A drawn frame that continues a run publishes the run's recent rate; the
+  // first frame of a case publishes 0 in place of the rate of the turns
+  // before it.
+  void MeasureFrame(bool drew);
 
   FrameDocument& m_doc;
   PerfClock& m_clock;
@@ -48,4 +62,10 @@ private:
   int64_t m_previousCount = 0;
   int64_t m_currentCount = 0;
   bool m_bHasStamp = false; // m_previousCount stamps a turn since the ticks (re)started
+  // Counter stamps of the current run of drawn frames, oldest first, kept
+  // back to about the rate window.
+  std::deque<int64_t> m_runStamps;
+  // The document's frame rate was published from drawn frames (not a rate of
+  // turns without a case).
+  bool m_bFrameRatePublished = false;
 };

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include "FakeFrameDocument.h"
+#include "app/AppIds.h"
 #include "app/FeatureViewFrameProtocol.h"
 #include "app/MainViewFrameProtocol.h"
 #include "app/PerfClock.h"
@@ -139,14 +143,8 @@ TEST(ViewFrameProtocol, ATurnWithNothingNewDrawsNothingAndStillPassesOn) {
   }
   EXPECT_EQ(v.mainDraws, 1);
   EXPECT_EQ(v.featureDraws, 1);
-  // The rate is that of drawn frames: the skipped turns leave it alone, and
-  // the next drawn frame is timed from the turn before it, not from the last
-  // drawn frame (5 turns and 150 ms of idling earlier).
+  // The skipped turns leave the rate alone.
   EXPECT_EQ(v.doc.frameRate, rate);
-  v.clock.now += 30;
-  ++v.doc.viewChanges;
-  EXPECT_TRUE(v.TickMain());
-  EXPECT_FLOAT_EQ(v.doc.frameRate, 1000.0f / 30.0f);
   // Only one caseReady spell per drawn fibula frame.
   EXPECT_EQ(v.doc.caseReadyChanges, std::vector<bool>({false, true}));
 }
@@ -226,4 +224,107 @@ TEST(ViewFrameProtocol, ASearchStepThatAsksForARedrawDrawsWithoutOtherChange) {
   v.doc.autoSearchRunning = true;
   EXPECT_TRUE(v.TickMain());
   EXPECT_EQ(v.doc.searchSteps, 1);
+}
+
+TEST(ViewFrameProtocol, TheFrameRateCountsOnlyFramesDrawnOneAfterAnother) {
+  // Each main turn comes the given milliseconds after the one before, draws
+  // (something new to show) or not, and the fibula view's turn follows it.
+  struct Turn {
+    int afterMs;
+    bool draws;
+  };
+  constexpr float kTickRate = 1000.0f / TIMER_PERIOD_MS;
+  struct Case {
+    const char* what;
+    std::vector<Turn> turns;
+    std::optional<float> rate; // published by the last turn; none: it publishes nothing
+  };
+  const Case cases[] = {
+      {"drawing every 60 ms", {{0, true}, {60, true}, {60, true}, {60, true}}, 1000.0f / 60.0f},
+      {"drawing on every tick", {{0, true}, {30, true}, {30, true}}, kTickRate},
+      {"a frame drawn after idle turns", {{0, true}, {60, true}, {30, false}, {30, false}, {30, true}}, std::nullopt},
+      {"the second frame after idle turns",
+       {{0, true}, {60, true}, {30, false}, {30, false}, {30, true}, {40, true}},
+       25.0f},
+      {"two frames the ticks' jitter brought closer than a period", {{0, true}, {20, true}}, kTickRate},
+      {"jitter evened out over the run", {{0, true}, {50, true}, {70, true}, {50, true}, {70, true}}, 1000.0f / 60.0f},
+      {"only the last half second of a run counts",
+       {{0, true}, {200, true}, {200, true}, {100, true}, {100, true}, {100, true}, {100, true}, {100, true}},
+       10.0f},
+  };
+  for (const Case& c : cases) {
+    Views v;
+    v.doc.caseReady = true;
+    int writesBefore = 0;
+    for (const Turn& t : c.turns) {
+      v.clock.now += t.afterMs;
+      if (t.draws) ++v.doc.viewChanges;
+      writesBefore = v.doc.frameRateWrites;
+      EXPECT_EQ(v.TickMain(), t.draws) << c.what;
+      v.TickFeature();
+    }
+    if (c.rate) {
+      EXPECT_GT(v.doc.frameRateWrites, writesBefore) << c.what;
+      EXPECT_FLOAT_EQ(v.doc.frameRate, *c.rate) << c.what;
+    } else {
+      EXPECT_EQ(v.doc.frameRateWrites, writesBefore) << c.what << ": published " << v.doc.frameRate;
+    }
+    EXPECT_LE(v.doc.frameRate, kTickRate) << c.what;
+  }
+}
+
+TEST(ViewFrameProtocol, AnIdleViewKeepsTheRateItLastDrewAt) {
+  Views v;
+  v.doc.caseReady = true;
+  for (int frame = 0; frame < 4; ++frame) {
+    ++v.doc.viewChanges;
+    v.TickMain();
+    v.TickFeature();
+    v.clock.now += 60;
+  }
+  ASSERT_FLOAT_EQ(v.doc.frameRate, 1000.0f / 60.0f);
+  // At rest the turns come on every tick, a little early or late; a single
+  // frame now and then (an analysis result) is no run of frames either.
+  const int writes = v.doc.frameRateWrites;
+  for (int turn = 0; turn < 40; ++turn) {
+    v.clock.now += turn % 3 == 0 ? 27 : 31;
+    if (turn % 10 == 5) ++v.doc.viewChanges;
+    v.TickMain();
+    v.TickFeature();
+  }
+  EXPECT_EQ(v.doc.frameRateWrites, writes);
+  EXPECT_FLOAT_EQ(v.doc.frameRate, 1000.0f / 60.0f);
+}
+
+TEST(ViewFrameProtocol, TheFirstFrameOfACaseShowsNoRateOfTheTurnsBeforeIt) {
+  Views v;
+  v.TickMain();
+  v.clock.now += 27;
+  v.TickMain();
+  ASSERT_GT(v.doc.frameRate, 0.0f); // turns without a case measure their own rate
+  v.doc.caseReady = true;
+  v.clock.now += 30;
+  EXPECT_TRUE(v.TickMain());
+  EXPECT_EQ(v.doc.frameRate, 0.0f);
+  v.TickFeature();
+  v.clock.now += 60;
+  ++v.doc.viewChanges;
+  EXPECT_TRUE(v.TickMain());
+  EXPECT_FLOAT_EQ(v.doc.frameRate, 1000.0f / 60.0f);
+}
+
+TEST(ViewFrameProtocol, ASearchStepWithoutAPictureDoesNotEndTheRun) {
+  Views v;
+  v.doc.caseReady = true;
+  v.TickMain();
+  v.TickFeature();
+  v.doc.shapeErrorEnabled = true;
+  v.doc.autoSearchRunning = true;
+  v.doc.redrawReplies = {false, true};
+  v.clock.now += 30;
+  EXPECT_FALSE(v.TickMain()); // a step without a picture keeps the turn
+  v.clock.now += 30;
+  EXPECT_TRUE(v.TickMain());
+  // Two frames 60 ms apart, the step's time counted in.
+  EXPECT_FLOAT_EQ(v.doc.frameRate, 1000.0f / 60.0f);
 }

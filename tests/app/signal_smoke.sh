@@ -61,6 +61,7 @@ open_case() {
   wait_for 30 layout_tall || die "no layout dump of the enlarged panel in $layout"
   view_x=$(($(head -n 1 "$layout" | cut -d' ' -f4) + 10))
   view_w=600
+  read -r view_y view_h <<<"$(awk '$1 == 0 { print $3, $5; exit }' "$layout")"
   click_control 1019
   drawn
   import -window root "$work/shot.png"

@@ -168,8 +168,9 @@ exit_through_menu() {
 # --- the planning window on a case ---
 # These need the globals `layout` (the panel's layout dump, TRELVAN_DUMP_LAYOUT:
 # one line per control, "id x y width height" on screen, the panel first) and,
-# for bone_runs, `view_x` and `view_w` (the main view's columns to read) with a
-# screenshot in "$work/shot.png".
+# for bone_runs and drawn, `view_x`, `view_w`, `view_y` and `view_h` (the
+# main view's part of the screen to read), bone_runs with a screenshot in
+# "$work/shot.png".
 # shellcheck disable=SC2154
 
 # layout_tall: the dump is there and the panel is taller than 900 pixels (the
@@ -199,28 +200,43 @@ differs() {
   [ "${n%.*}" -gt 0 ] 2>/dev/null
 }
 
-# drawn: waits until the main view has drawn a frame (the frame-rate field
-# changes) and then drawn nothing for 1.5 s, so that the last frame began
-# after whatever came before.
+view_shot() {
+  import -window root -crop "${view_w}x${view_h}+${view_x}+${view_y}" +repage "$1" 2>/dev/null
+}
+
+# changed: the main view's picture or the frame-rate field differs from the
+# last screenshots, which it then replaces.
+changed() {
+  fps_shot "$work/fps1.png"
+  view_shot "$work/view1.png"
+  if differs "$work/fps0.png" "$work/fps1.png" || differs "$work/view0.png" "$work/view1.png"; then
+    cp "$work/fps1.png" "$work/fps0.png"
+    cp "$work/view1.png" "$work/view0.png"
+    return 0
+  fi
+  return 1
+}
+
+# drawn: waits until the main view has drawn (its picture or the frame-rate
+# field changes; a single frame that shows nothing new, such as the one that
+# picks under a pointer just moved, changes neither, so after 5 s it goes on)
+# and then drawn nothing for 1.5 s, so that the last frame began after
+# whatever came before.
 drawn() {
   local quiet_from
   fps_shot "$work/fps0.png"
-  for _ in $(seq 1 100); do
-    fps_shot "$work/fps1.png"
-    differs "$work/fps0.png" "$work/fps1.png" && break
+  view_shot "$work/view0.png"
+  local deadline=$((SECONDS + 5))
+  while [ $SECONDS -lt $deadline ]; do
+    changed && break
     sleep 0.1
   done
-  cp "$work/fps1.png" "$work/fps0.png"
   quiet_from=$SECONDS
-  local deadline=$((SECONDS + 60))
+  deadline=$((SECONDS + 60))
   while [ $((SECONDS - quiet_from)) -lt 2 ]; do
     [ $SECONDS -lt $deadline ] || die "the main view never stopped drawing"
     sleep 0.1
-    fps_shot "$work/fps1.png"
-    if differs "$work/fps0.png" "$work/fps1.png"; then
-      cp "$work/fps1.png" "$work/fps0.png"
-      quiet_from=$SECONDS
-    fi
+    if changed; then quiet_from=$SECONDS; fi
   done
 }
 

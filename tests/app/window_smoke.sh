@@ -7,8 +7,11 @@
 # for a clean exit (code 0, no process left); then the same in English. Last,
 # on a small screen of 1024x600 (where the panel scrolls), a wheel notch over
 # a slider scrolls the panel by at least a row of controls and leaves the
-# slider as it was. No toolkit assertion may be met and GTK must print no
-# criticals.
+# slider as it was; then, with the panel scrolled to the right, dragging the
+# splitter until the panel's pane is a little narrower than the form hides
+# no more of the form than it overflows the pane (the controls' left edges
+# in view), and widening it until the form fits scrolls it back to its left
+# edge. No toolkit assertion may be met and GTK must print no criticals.
 #
 #   window_smoke.sh <path of the trelvan program>
 #
@@ -89,13 +92,68 @@ wheel_scrolls_panel() {
   [ "${changed%.*}" = 0 ] || die "the wheel that scrolled the panel moved the MaxTH slider ($changed pixels differ)"
 }
 
+# form_left: the form's left edge on screen (it lies left of the pane's
+# when the panel is scrolled to the right).
+form_left() { awk '$1 == 0 { print $6; exit }' "$layout"; }
+
+# drag_sash_to <pixels>: drags the splitter bar right of the panel until the
+# panel's pane is that wide, and waits for the layout dump to show it.
+drag_sash_to() {
+  local pane_x pane_y pane_w pane_h
+  read -r pane_x pane_y pane_w pane_h <<<"$(rect 0)"
+  local y=$((pane_y + pane_h / 2))
+  xdotool mousemove $((pane_x + pane_w + 3)) "$y"
+  sleep 0.3
+  xdotool mousedown 1
+  sleep 0.2
+  xdotool mousemove $((pane_x + pane_w + 3 + ($1 - pane_w) / 2)) "$y"
+  sleep 0.2
+  xdotool mousemove $((pane_x + $1 + 3)) "$y"
+  sleep 0.3
+  xdotool mouseup 1
+  pane_is() { [ "$(rect 0 | cut -d' ' -f3)" -eq "$1" ]; }
+  wait_for 10 pane_is "$1" || die "dragging the splitter made the panel's pane $(rect 0 | cut -d' ' -f3) pixels wide, not $1"
+  sleep 1 # the scroll bars settle
+}
+
+# widening_unscrolls_panel: scrolled to the right in the narrow pane, the
+# panel keeps no more of its offset than the widened pane needs.
+widening_unscrolls_panel() {
+  local pane_x pane_y pane_w form_w margin left hidden
+  read -r _ pane_x pane_y pane_w _ _ _ form_w _ <<<"$(head -n 1 "$layout")"
+  if [ -z "$form_w" ] || [ "$form_w" -le $((pane_w + 40)) ]; then
+    die "the form (${form_w:-no} pixels) does not overflow the pane ($pane_w pixels) on the small screen"
+  fi
+  margin=$(($(rect 1055 | cut -d' ' -f1) - pane_x)) # the form's left margin
+  [ "$(form_left)" -eq "$pane_x" ] || die "the panel is scrolled sideways before the test ($(head -n 1 "$layout"))"
+  xdotool mousemove $((pane_x + 2)) $((pane_y + 2))
+  sleep 0.3
+  for _ in 1 2 3 4 5 6 7 8 9 10; do xdotool click 7; done
+  scrolled() { [ "$(form_left)" -le $((pane_x - 40)) ]; }
+  wait_for 10 scrolled || die "the wheel did not scroll the panel to the right ($(head -n 1 "$layout"))"
+
+  # Four pixels of the form's empty right margin do not fit.
+  drag_sash_to $((form_w - 4))
+  hidden=$((pane_x - $(form_left)))
+  [ "$hidden" -le 4 ] || die "in a pane 4 pixels narrower than the form the panel stays scrolled by $hidden pixels"
+  left=$(($(rect 1055 | cut -d' ' -f1) - pane_x))
+  [ "$left" -ge 0 ] || die "in a pane 4 pixels narrower than the form the controls' left edges are hidden ($left)"
+
+  # The whole form fits.
+  drag_sash_to $((form_w + 40))
+  [ "$(form_left)" -eq "$pane_x" ] || die "the form fits its pane but stays scrolled by $((pane_x - $(form_left))) pixels"
+  left=$(($(rect 1055 | cut -d' ' -f1) - pane_x))
+  [ "$left" -eq "$margin" ] || die "the form fits its pane but its controls start $left pixels from its edge, not $margin"
+}
+
 userIni="$work/home/Documents/RZApp/Trelvan/user.ini"
 if [ "$SMOKE_PHASE" = wheel ]; then
   start_program "$program"
   frame=$(wait_window '^Trelvan ver ' 30) || die "no main window on the small screen"
   wheel_scrolls_panel
+  widening_unscrolls_panel
   exit_through_menu "$frame"
-  echo "PASS: a wheel notch scrolls the panel by a row and leaves its sliders alone"
+  echo "PASS: a wheel notch scrolls the panel by a row and leaves its sliders alone; a widened pane scrolls the panel back"
   exit 0
 fi
 

@@ -16,8 +16,8 @@
 # Each run of the program must meet no toolkit assertion and print no GTK
 # critical (smoke_lib.sh). The controls are found
 # through the panel's layout dump (TRELVAN_DUMP_LAYOUT), the bone on a
-# screenshot, and every pick waits until the main view has drawn a frame (the
-# frame-rate field changes) and then stayed quiet.
+# screenshot, and every pick waits until the main view has drawn (its
+# picture or the frame-rate field changes) and then stayed quiet.
 #
 #   workflow_smoke.sh <trelvan program> <trelvan_casegen program> <data folder>
 #
@@ -53,6 +53,7 @@ xdotool windowsize "$frame" 1280 1000
 wait_for 30 layout_tall || die "no layout dump of the enlarged panel in $layout"
 view_x=$(($(head -n 1 "$layout" | cut -d' ' -f4) + 10))
 view_w=600
+read -r view_y view_h <<<"$(awk '$1 == 0 { print $3, $5; exit }' "$layout")"
 
 # The bottom preset shows the lower border: the arch with its two rami.
 click_control 1019
