@@ -27,13 +27,6 @@ namespace {
 
 constexpr float kManE = 160.0f;
 
-std::vector<std::string> FileNames(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 int FacetsInFile(const std::string& path) {
   std::ifstream in(path);
   std::string line;

@@ -58,17 +58,6 @@ TEST(DocumentPanelServices, EveryExportIsReadWholeByNumpyStl) {
   }
 }
 
-namespace {
-
-std::vector<std::string> FileNames(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-} // namespace
-
 TEST(DocumentPanelServices, GuideExportsThatRunOutOfRoomKeepTheEarlierFiles) {
   TinyCaseDocument c;
   ASSERT_TRUE(c.loaded);

@@ -20,17 +20,6 @@
 
 using namespace platform;
 
-namespace {
-
-std::vector<std::string> FileNames(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-} // namespace
-
 // Large files are written in pieces; what lands is exactly what was written,
 // with the permissions of the file it replaced.
 TEST(AtomicFile, PiecesWrittenLandWholeUnderTheName) {
