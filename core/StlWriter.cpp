@@ -17,6 +17,7 @@
 #include "core/Parallel.h"
 #include "core/SurfaceMesh.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileDescriptor.h"
 
 namespace {
 
@@ -163,27 +164,15 @@ constexpr size_t kHeaderLength = sizeof kHeader - 1;
 constexpr char kClosing[] = "endsolid rzmesh\n";
 constexpr size_t kClosingLength = sizeof kClosing - 1;
 
-// A file opened for reading, closed on destruction; fd < 0 (errno set) when
-// it could not be opened. Opening does not wait for a writer when the name is
-// a pipe.
-struct ReadableFile {
-  explicit ReadableFile(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
-  ~ReadableFile() {
-    if (fd >= 0) ::close(fd);
-  }
-  ReadableFile(const ReadableFile&) = delete;
-  ReadableFile& operator=(const ReadableFile&) = delete;
-  const int fd;
-};
-
 // Puts the solid already at `path` into `out` up to its closing line, so that
 // the facets written next continue it (a file without the closing line is
 // kept whole); begins a new solid when there is no file or an empty one.
 // Something that is not a regular file is not read (`out` refuses it).
 // False with the system's error in `error` when the file cannot be read.
 bool CopyOpenSolid(const std::string& path, platform::AtomicFile& out, int& error) {
-  const ReadableFile file(path);
-  const int fd = file.fd;
+  // Non-blocking: a pipe under the name must not wait for a writer.
+  const platform::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  const int fd = file.Get();
   if (fd < 0) {
     if (errno != ENOENT) {
       error = errno;

@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/Paths.h"
 
 #include <algorithm>
@@ -47,28 +48,13 @@ int LockWholeFile(int fd, short type, bool wait) {
   }
 }
 
-class Descriptor {
-public:
-  explicit Descriptor(int fd) : m_fd(fd) {}
-  ~Descriptor() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Get() const { return m_fd; }
-
-private:
-  int m_fd;
-};
-
 // Whether `path` is a regular file that holds exactly `bytes`, flushed to
 // the device (equal bytes still only in memory would not survive a power
 // loss after the save reported success).
 bool AlreadyHolds(const std::string& path, std::string_view bytes) {
+  // Non-blocking: a pipe under the name must not wait for a writer.
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) != bytes.size())
-    return false;
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
   if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
       static_cast<size_t>(st.st_size) != bytes.size())
     return false;
@@ -235,7 +221,8 @@ int RemoveAbandonedTemporaryFiles(const std::string& folder) {
     const std::string_view name = entry->d_name;
     if (!IsAtomicFileTemporaryName(name)) continue;
     // Never through a link, and never a pipe's open that waits for a writer.
-    const Descriptor file(::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const FileDescriptor file(
+        ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat opened {};
     if (file.Get() < 0 || ::fstat(file.Get(), &opened) != 0 || !S_ISREG(opened.st_mode)) continue;
     // Refused while its writer holds it. Taken, it keeps a writer that has
