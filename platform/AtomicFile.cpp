@@ -225,6 +225,10 @@ int RemoveAbandonedTemporaryFiles(const std::string& folder) {
         ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat opened {};
     if (file.Get() < 0 || ::fstat(file.Get(), &opened) != 0 || !S_ISREG(opened.st_mode)) continue;
+    // In a shared case folder another user's writer may be alive where its
+    // lock cannot be seen (another machine over a network share), and the
+    // file is not ours to take: only the running user's own go.
+    if (opened.st_uid != ::geteuid()) continue;
     // Refused while its writer holds it. Taken, it keeps a writer that has
     // just created the file from locking it until this one is decided (that
     // writer then finds its file gone and makes another).

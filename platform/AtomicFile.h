@@ -74,8 +74,9 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
 bool IsAtomicFileTemporaryName(std::string_view name);
 
 // Removes, from `folder` (not its subfolders), the temporary files of
-// writers that are gone: regular files of the name above whose lock can be
-// taken. Files another writer still holds, files of any other name, links
+// writers that are gone: regular files of the name above, owned by the
+// running user (effective user id), whose lock can be taken. Files another
+// writer still holds, files of other users, files of any other name, links
 // and other kinds of file are kept; a file that cannot be opened is kept.
 // Returns how many were removed.
 int RemoveAbandonedTemporaryFiles(const std::string& folder);

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 #include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -185,6 +186,26 @@ TEST(AtomicFile, OnlyTheTemporaryFilesOfGoneWritersAreRemoved) {
   EXPECT_EQ(FileNames(dir.Path()), kept);
   for (const std::string& name : others) EXPECT_EQ(ReadText(dir.Path() + "/" + name), "another program's") << name;
   EXPECT_EQ(RemoveAbandonedTemporaryFiles(dir.Path() + "/missing"), 0);
+}
+
+// In a case folder shared by several users, a leftover of another user is
+// not ours to remove, gone writer or not; the running user's own go.
+TEST(AtomicFile, TheTemporaryFilesOfOtherUsersAreKept) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user here";
+  TempDir dir;
+  const std::string mine = dir.Path() + "/.trelvan-tmp-mine00";
+  const std::string theirs = dir.Path() + "/.trelvan-tmp-their0";
+  const std::string theirGroup = dir.Path() + "/.trelvan-tmp-group0";
+  WriteText(mine, "mine");
+  WriteText(theirs, "another user's");
+  WriteText(theirGroup, "mine, in another group");
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(::chown(theirs.c_str(), kNobody, kNobody), 0) << std::strerror(errno);
+  ASSERT_EQ(::chown(theirGroup.c_str(), ::geteuid(), kNobody), 0) << std::strerror(errno);
+
+  EXPECT_EQ(RemoveAbandonedTemporaryFiles(dir.Path()), 2);
+  EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{".trelvan-tmp-their0"});
+  EXPECT_EQ(ReadText(theirs), "another user's");
 }
 
 // A cleaner running while saves are made never takes a file from its writer:
