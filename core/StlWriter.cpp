@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <future>
 #include <memory>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -164,12 +165,110 @@ constexpr size_t kHeaderLength = sizeof kHeader - 1;
 constexpr char kClosing[] = "endsolid rzmesh\n";
 constexpr size_t kClosingLength = sizeof kClosing - 1;
 
+// Reads a file line by line and says whether it is, byte for byte, a solid
+// of this writer: kHeader, facets of PutFacet's layout with numbers as
+// FormatFixed6 writes them, kClosing, and nothing after. Only such a file is
+// continued: another reader would take a solid of another name, CRLF lines,
+// a closing line without its newline or with lines after it, a binary file
+// whose header starts with "solid", or a facet cut short for something else
+// than one solid, and read the appended facets in part or not at all.
+class OwnSolidCheck {
+public:
+  // Feeds the next bytes of the file; false once the file cannot be one.
+  bool Feed(const char* data, size_t n) {
+    while (m_sound && n > 0) {
+      const char* eol = static_cast<const char*>(std::memchr(data, '\n', n));
+      const size_t take = eol ? static_cast<size_t>(eol - data) : n;
+      if (m_line.size() + take > kLongestLine) return m_sound = false;
+      m_line.append(data, take);
+      if (!eol) break;
+      m_sound = TakeLine(m_line);
+      m_line.clear();
+      data += take + 1;
+      n -= take + 1;
+    }
+    return m_sound;
+  }
+  // After the last byte: whether the whole file was such a solid.
+  bool Sound() const { return m_sound && m_line.empty() && m_next == Line::End; }
+
+private:
+  enum class Line { Header, FacetOrClosing, OuterLoop, Vertex, EndLoop, EndFacet, End };
+  static constexpr size_t kLongestLine = 13 + 3 * (kFixed6MaxLength + 1);
+
+  bool TakeLine(std::string_view line) {
+    switch (m_next) {
+    case Line::Header:
+      m_next = Line::FacetOrClosing;
+      return line == std::string_view(kHeader, kHeaderLength - 1);
+    case Line::FacetOrClosing:
+      if (line == std::string_view(kClosing, kClosingLength - 1)) {
+        m_next = Line::End;
+        return true;
+      }
+      m_next = Line::OuterLoop;
+      return IsTriple(line, "facet normal ");
+    case Line::OuterLoop:
+      m_next = Line::Vertex;
+      m_vertices = 0;
+      return line == "outer loop";
+    case Line::Vertex:
+      if (++m_vertices == 3) m_next = Line::EndLoop;
+      return IsTriple(line, "vertex ");
+    case Line::EndLoop:
+      m_next = Line::EndFacet;
+      return line == "endloop";
+    case Line::EndFacet:
+      m_next = Line::FacetOrClosing;
+      return line == "endfacet";
+    case Line::End:
+      return false; // nothing may follow the closing line
+    }
+    return false;
+  }
+
+  // `prefix`, then three numbers as FormatFixed6 writes them, one space apart.
+  static bool IsTriple(std::string_view line, std::string_view prefix) {
+    if (line.substr(0, prefix.size()) != prefix) return false;
+    line.remove_prefix(prefix.size());
+    for (int k = 0; k < 3; ++k) {
+      if (k > 0) {
+        if (line.empty() || line.front() != ' ') return false;
+        line.remove_prefix(1);
+      }
+      const size_t end = std::min(line.find(' '), line.size());
+      if (!IsFixed6(line.substr(0, end))) return false;
+      line.remove_prefix(end);
+    }
+    return line.empty();
+  }
+
+  static bool IsFixed6(std::string_view number) {
+    if (!number.empty() && number.front() == '-') number.remove_prefix(1);
+    if (number == "nan" || number == "inf") return true;
+    const size_t point = number.find('.');
+    if (point == 0 || point == std::string_view::npos || number.size() - point - 1 != 6) return false;
+    for (size_t k = 0; k < number.size(); ++k)
+      if (k != point && (number[k] < '0' || number[k] > '9')) return false;
+    return true;
+  }
+
+  std::string m_line; // the line being read, without its '\n'
+  Line m_next = Line::Header;
+  int m_vertices = 0;
+  bool m_sound = true;
+};
+
+const char* const kNotOwnSolid = "the file is not an ASCII STL solid as this program writes it (\"solid rzmesh\" to "
+                                 "\"endsolid rzmesh\"), so nothing can be appended to it";
+
 // Puts the solid already at `path` into `out` up to its closing line, so that
-// the facets written next continue it (a file without the closing line is
-// kept whole); begins a new solid when there is no file or an empty one.
-// Something that is not a regular file is not read (`out` refuses it).
-// False with the system's error in `error` when the file cannot be read.
-bool CopyOpenSolid(const std::string& path, platform::AtomicFile& out, int& error) {
+// the facets written next continue it; begins a new solid when there is no
+// file or an empty one. Something that is not a regular file is not read
+// (`out` refuses it). False with the system's error in `error` when the file
+// cannot be read, and with `notOwn` set when it is not a solid this writer
+// wrote (OwnSolidCheck).
+bool CopyOpenSolid(const std::string& path, platform::AtomicFile& out, int& error, bool& notOwn) {
   // Non-blocking: a pipe under the name must not wait for a writer.
   const platform::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   const int fd = file.Get();
@@ -187,22 +286,36 @@ bool CopyOpenSolid(const std::string& path, platform::AtomicFile& out, int& erro
   }
   if (!S_ISREG(st.st_mode)) return true;
   if (st.st_size == 0) return out.Write(kHeader, kHeaderLength);
-  size_t keep = static_cast<size_t>(st.st_size);
-  char tail[kClosingLength];
-  if (keep >= kClosingLength &&
-      ::pread(fd, tail, kClosingLength, static_cast<off_t>(keep - kClosingLength)) == ssize_t{kClosingLength} &&
-      std::memcmp(tail, kClosing, kClosingLength) == 0)
-    keep -= kClosingLength;
+  const size_t size = static_cast<size_t>(st.st_size);
+  if (size < kHeaderLength + kClosingLength) {
+    notOwn = true;
+    return false;
+  }
+  // Everything but the closing line is copied; all of it is checked.
+  size_t keep = size - kClosingLength;
+  size_t left = size;
+  OwnSolidCheck check;
   std::vector<char> buffer(size_t{1} << 20);
-  while (keep > 0) {
-    const ssize_t n = ::read(fd, buffer.data(), std::min(keep, buffer.size()));
+  while (left > 0) {
+    const ssize_t n = ::read(fd, buffer.data(), std::min(left, buffer.size()));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       error = n < 0 ? errno : EIO;
       return false;
     }
-    if (!out.Write(buffer.data(), static_cast<size_t>(n))) return false;
-    keep -= static_cast<size_t>(n);
+    const size_t got = static_cast<size_t>(n);
+    if (!check.Feed(buffer.data(), got)) {
+      notOwn = true;
+      return false;
+    }
+    const size_t copy = std::min(keep, got);
+    if (copy > 0 && !out.Write(buffer.data(), copy)) return false;
+    keep -= copy;
+    left -= got;
+  }
+  if (!check.Sound()) {
+    notOwn = true;
+    return false;
   }
   return true;
 }
@@ -272,10 +385,12 @@ bool WriteMeshSTL(std::string path, const SurfaceMesh& mesh, float mmPerUnit, bo
   }
   platform::AtomicFile file(path);
   int readError = 0;
-  const bool ok = CopyOpenSolid(path, file, readError) && WriteFacets(file, mesh, mmPerUnit) &&
+  bool notOwn = false;
+  const bool ok = CopyOpenSolid(path, file, readError, notOwn) && WriteFacets(file, mesh, mmPerUnit) &&
                   file.Write(kClosing, kClosingLength);
-  if (readError != 0) {
-    if (reason) *reason = std::strerror(readError);
+  // The temporary file goes with `file`: the earlier file stays as it was.
+  if (readError != 0 || notOwn) {
+    if (reason) *reason = notOwn ? kNotOwnSolid : std::strerror(readError);
     return false;
   }
   if (ok && file.Commit()) return true;

@@ -21,14 +21,18 @@ class SurfaceMesh;
 // facet normals are the unit right-hand normals of the unscaled triangles.
 // append == false writes a new file, header and closing line included.
 // append == true continues the solid already in the file: the facets go
-// before its closing line (after the end of a file that has none, into a new
-// solid when there is no file or an empty one) and the closing line follows
-// them. Either way the file is replaced whole as WriteMeshesSTL does, so a
-// failure leaves the earlier file as it was.
+// before its closing line and the closing line follows them (into a new
+// solid when there is no file or an empty one). Only a file exactly as this
+// writer leaves it is continued: "solid rzmesh", facets of the layout above
+// with "\n" line breaks, "endsolid rzmesh\n" and nothing after; any other
+// file (another solid's name, CRLF lines, a missing or extra line break, a
+// facet cut short, a binary STL) is refused and left as it was. Either way
+// the file is replaced whole as WriteMeshesSTL does, so a failure leaves the
+// earlier file as it was.
 // Returns false when the file cannot be written completely (for example a
-// full disk) or a triangle refers to a missing vertex (then the file is not
-// touched); the reason (the system's error text for a file error) then goes
-// to *reason when given. Facets are formatted on all cores
+// full disk), an earlier file is refused for appending, or a triangle refers
+// to a missing vertex (then the file is not touched); the reason (the
+// system's error text for a file error) then goes to *reason when given. Facets are formatted on all cores
 // (ParallelThreadCount); the bytes do not depend on the thread count.
 bool WriteMeshSTL(std::string path, const SurfaceMesh& mesh, float mmPerUnit, bool append,
                   std::string* reason = nullptr);

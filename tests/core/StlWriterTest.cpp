@@ -13,6 +13,7 @@
 #include <regex>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include "CommaLocale.h"
 #include "FileSizeLimit.h"
@@ -237,18 +238,69 @@ TEST(WriteMeshSTL, AppendContinuesTheSolid) {
   ASSERT_TRUE(WriteMeshesSTL(none, {&empty, &empty}, 10.0f));
   EXPECT_EQ(ReadText(none), "solid rzmesh\n" + closing);
 
-  // Appending with no file, or to an empty one, begins the solid; a solid
-  // written without its closing line is continued and closed.
+  // Appending with no file, or to an empty one, begins the solid.
   const std::string fresh = dir.Path() + "/fresh.stl";
   ASSERT_TRUE(WriteMeshSTL(fresh, second, 10.0f, true));
   EXPECT_EQ(ReadText(fresh), "solid rzmesh\n" + ExpectedFacets(second, 10.0f) + closing);
   WriteText(fresh, "");
   ASSERT_TRUE(WriteMeshSTL(fresh, second, 10.0f, true));
   EXPECT_EQ(ReadText(fresh), "solid rzmesh\n" + ExpectedFacets(second, 10.0f) + closing);
-  const std::string open = dir.Path() + "/open.stl";
-  WriteText(open, "solid rzmesh\n" + ExpectedFacets(first, 10.0f));
-  ASSERT_TRUE(WriteMeshSTL(open, second, 10.0f, true));
-  EXPECT_EQ(ReadText(open), both);
+}
+
+// Appending continues only a file exactly as this writer leaves it. Any other
+// earlier file, continued, would be read by other readers in part or not at
+// all (numpy-stl stops at a closing line of another form or refuses the
+// file): it is refused with a reason and left byte for byte, whatever is
+// appended, and no temporary file stays behind.
+TEST(WriteMeshSTL, AppendRefusesAnEarlierFileItCannotContinueSoundly) {
+  TempDir dir;
+  const std::string path = dir.Path() + "/guide_with_fib.stl";
+  const SurfaceMesh first = BallSurface(6, 1.8, Vector3f());
+  const SurfaceMesh second = BallSurface(6, 1.8, Vector3f(5, 0, 0));
+  const SurfaceMesh empty;
+  const std::string facets = ExpectedFacets(first, 10.0f);
+  const std::string ours = "solid rzmesh\n" + facets + "endsolid rzmesh\n";
+  const size_t secondFacet = facets.find("facet normal", 1);
+  ASSERT_NE(secondFacet, std::string::npos);
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  std::vector<Case> cases = {
+      {"blank lines after the closing line", ours + "\n\n"},
+      {"a line after the closing line", ours + "solid rzmesh\n"},
+      {"endsolid with no name", "solid rzmesh\n" + facets + "endsolid\n"},
+      {"stops mid-facet", "solid rzmesh\n" + facets.substr(0, secondFacet + 40)},
+      {"whole facets without the closing line", "solid rzmesh\n" + facets},
+      {"the header alone", "solid rzmesh\n"},
+      {"a facet line cut short", "solid rzmesh\n" + facets.substr(0, facets.find('\n') - 3) +
+                                     facets.substr(facets.find('\n')) + "endsolid rzmesh\n"},
+  };
+  for (const char* fixture : {"stl_append_closing_without_newline.stl", "stl_append_crlf.stl",
+                              "stl_append_endsolid_othername.stl", "stl_append_binary_solid_header.stl"}) {
+    const std::string bytes = ReadText(std::string(TRELVAN_CORE_FIXTURES) + "/" + fixture);
+    ASSERT_FALSE(bytes.empty()) << "no fixture " << fixture << " in " << TRELVAN_CORE_FIXTURES;
+    cases.push_back({fixture, bytes});
+  }
+  for (const Case& c : cases) {
+    for (const SurfaceMesh* appended : {&second, &empty}) {
+      SCOPED_TRACE(testing::Message() << c.what << (appended == &empty ? ", nothing appended" : ""));
+      WriteText(path, c.bytes);
+      std::string reason;
+      EXPECT_FALSE(WriteMeshSTL(path, *appended, 10.0f, true, &reason));
+      EXPECT_NE(reason.find("not an ASCII STL solid as this program writes it"), std::string::npos) << reason;
+      EXPECT_TRUE(ReadText(path) == c.bytes);
+      EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"guide_with_fib.stl"});
+    }
+  }
+
+  // The file as written is continued, and read whole by a reader not ours.
+  WriteText(path, ours);
+  std::string reason;
+  ASSERT_TRUE(WriteMeshSTL(path, second, 10.0f, true, &reason)) << reason;
+  EXPECT_EQ(ReadText(path), "solid rzmesh\n" + facets + ExpectedFacets(second, 10.0f) + "endsolid rzmesh\n");
+  EXPECT_EQ(NumpyStlTriangles(path), first.m_nTriangle + second.m_nTriangle);
 }
 
 TEST(WriteMeshSTL, DecimalCommaLocaleDoesNotLeakIntoTheFile) {
