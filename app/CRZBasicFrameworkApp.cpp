@@ -118,6 +118,10 @@ bool CRZBasicFrameworkApp::OnInit() {
     const std::string path = command.path;
     CallAfter([this, path] {
       if (!m_pFrameDocument || !m_pMainFrame) return;
+      // A signal during start-up (read or still in its pipe) has begun the
+      // close: a case opened now would be loaded for nothing and its profile
+      // written at exit.
+      if (m_termination && m_termination->CloseHasBegun()) return;
       if (!m_pMainFrame->EnsureViewsReady()) {
         platform::UI().ShowMessage("The 3-D views are not ready: " + path + " was not opened.");
         return;

@@ -1,23 +1,9 @@
-// TerminationWatch: SIGTERM, SIGHUP and SIGINT (shutdown, logout, Ctrl+C in
-// the terminal) close the program as File > Exit does, unattended: the plan
-// is saved and nothing is asked that could hold up the end of a session.
-//
-// The signals are caught by platform::TerminationSignals, whose pipe this
-// object watches from the toolkit's main loop (a source of the loop, so it
-// is served inside a modal dialog's loop too). On the first signal, on the
-// user-interface thread:
-//   1. every message from then on goes to stderr and every question is
-//      answered No (the stderr fallback of platform::UI()), and no further
-//      modal dialog opens;
-//   2. the modal dialogs that are open are cancelled, innermost first, each
-//      once the one above it has returned, so that the code that showed
-//      them unwinds before the window goes;
-//   3. close runs: the application closes its main window as a close that
-//      cannot be refused, whose save reports a failure through the
-//      fallback, naming the file and the reason.
-// Signals that arrive before the closing save has finished are ignored; after
-// it the three signals take their default action again, so that a further
-// one ends a shut-down that does not finish (the plan is on disk by then).
+// TerminationWatch: ties the close on SIGTERM, SIGHUP and SIGINT
+// (TerminationClose, which says the order) to the toolkit: it watches the
+// signals' pipe from the main loop (a source of the loop, so it is served
+// inside a modal dialog's loop too), follows the modal dialogs through the
+// toolkit's hook, cancels them, and runs the application's close of the main
+// window.
 //
 // Owned by the application from the main window's creation until the
 // document is gone: after File > Exit, a signal during the document's
@@ -27,15 +13,17 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include <wx/event.h>
 #include <wx/evtloopsrc.h>
 #include <wx/modalhook.h>
 
-#include "platform/ProcessSignals.h"
+#include "app/TerminationClose.h"
 
-class TerminationWatch : public wxEvtHandler, private wxEventLoopSourceHandler, private wxModalDialogHook {
+class TerminationWatch : public wxEvtHandler,
+                         private wxEventLoopSourceHandler,
+                         private wxModalDialogHook,
+                         private TerminationClose::Host {
 public:
   // close: the unattended close of the main window; runs at most once, on
   // the user-interface thread, with the signal that started it.
@@ -46,29 +34,23 @@ public:
   // as before); Error() says why.
   bool IsWatching() const { return m_source != nullptr; }
   const std::string& Error() const { return m_error; }
+  // Whether a signal has started the close, one not read yet included
+  // (TerminationClose::CloseHasBegun).
+  bool CloseHasBegun() { return m_sequence.CloseHasBegun(); }
 
 private:
-  struct OpenDialog {
-    wxDialog* dialog;
-    bool cancelled;
-  };
-  enum class Cancel { Done, NotYet, Never };
-
-  void OnReadWaiting() override;
+  void OnReadWaiting() override { m_sequence.TakeSignals(); }
   void OnWriteWaiting() override {}
   void OnExceptionWaiting() override {}
   int Enter(wxDialog* dialog) override;
   void Exit(wxDialog* dialog) override;
 
-  // Cancels the innermost open dialog, or closes when none is left.
-  void ContinueClose();
-  static Cancel CancelDialog(wxDialog& dialog);
+  TerminationClose::Cancel CancelDialog(void* dialog) override;
+  void ContinueLater() override;
+  void CloseMainWindow(int signal) override;
 
-  std::unique_ptr<platform::TerminationSignals> m_signals; // null when not watching
-  std::unique_ptr<wxEventLoopSource> m_source;
   std::function<void(int)> m_close;
-  std::vector<OpenDialog> m_dialogs; // outermost first
+  TerminationClose m_sequence;
+  std::unique_ptr<wxEventLoopSource> m_source;
   std::string m_error;
-  int m_signal = 0; // the first signal; 0 until one arrives
-  bool m_closed = false;
 };
