@@ -12,11 +12,18 @@
 #    it at its first write), the failure is written to stderr with the
 #    profile's path, the program exits with code 0 and the profile is as the
 #    first run left it.
+# 3. Started again with the case on the command line and no profile beside
+#    it, the program gets SIGTERM during start-up, once it catches the signal
+#    and before its main loop first turns (the preloaded signal_at_start
+#    sends it): the close has begun, so the case is not opened and no profile
+#    is written (a loaded case without one would get one at the close); the
+#    exit code is 0.
 # Each program is started with SIGXFSZ at its default action, whatever the
 # caller ignores.
 # Neither run may meet a toolkit assertion or print a GTK critical.
 #
 #   signal_smoke.sh <trelvan program> <trelvan_casegen program> <data folder>
+#                   <signal_at_start library>
 #
 # Needs xvfb-run, xdotool and ImageMagick (import, convert, compare), and env
 # with --default-signal (coreutils 9); fails when any is missing.
@@ -24,17 +31,20 @@ set -euo pipefail
 # shellcheck source=tests/app/smoke_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/smoke_lib.sh"
 
-program=${1:?usage: signal_smoke.sh <trelvan> <trelvan_casegen> <data folder>}
-casegen=${2:?usage: signal_smoke.sh <trelvan> <trelvan_casegen> <data folder>}
-data=${3:?usage: signal_smoke.sh <trelvan> <trelvan_casegen> <data folder>}
+usage="usage: signal_smoke.sh <trelvan> <trelvan_casegen> <data folder> <signal_at_start library>"
+program=${1:?$usage}
+casegen=${2:?$usage}
+data=${3:?$usage}
+at_start=${4:?$usage}
 
 need_tools "xvfb xdotool imagemagick" xvfb-run xdotool import convert compare
 env --default-signal=XFSZ true 2>/dev/null || fail "env has no --default-signal (coreutils 9 or later)"
 [ -x "$program" ] || fail "no program at $program"
 [ -x "$casegen" ] || fail "no case generator at $casegen"
+[ -f "$at_start" ] || fail "no signal_at_start library at $at_start"
 
 if smoke_outside trelvan-signal; then
-  smoke_rerun_with_tiny_tree "$0" "$program" "$casegen" "$data"
+  smoke_rerun_with_tiny_tree "$0" "$program" "$casegen" "$data" "$at_start"
 fi
 
 # --- inside the virtual X server ---
@@ -71,15 +81,21 @@ open_case() {
   left=${runs[0]} right=${runs[-1]}
 }
 
-# signal_and_wait <signal>: sends it to the program and waits until the
-# program has ended; sets `rc` to its exit code.
-signal_and_wait() {
-  kill -s "$1" "$pid"
+# wait_end <what>: waits until the program has ended; sets `rc` to its exit
+# code.
+wait_end() {
   ended() { ! kill -0 "$pid" 2>/dev/null; }
   wait_for 60 ended || die "the program still runs 60 s after $1"
   rc=0
   wait "$pid" || rc=$?
   pid=""
+}
+
+# signal_and_wait <signal>: sends it to the program and waits until the
+# program has ended; sets `rc` to its exit code.
+signal_and_wait() {
+  kill -s "$1" "$pid"
+  wait_end "$1"
 }
 
 # 1. SIGTERM after a plane was drawn. The language dialog comes at the first
@@ -130,4 +146,14 @@ wait_for 5 said_too_large ||
   die "stderr does not say that the profile could not be saved: File too large"
 cmp -s "$profile" "$work/profile-before.ini" || die "the profile changed although its save failed"
 check_program_faults
-echo "PASS: SIGTERM saves the plan and exits 0; SIGHUP with a question open under a file-size limit says File too large on stderr and exits 0"
+
+# 3. SIGTERM during start-up, the case on the command line, no profile.
+rm "$profile"
+start_program env --default-signal=XFSZ LD_PRELOAD="$at_start" \
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$tree/bin/trelvan" "$case_dir/man.raw"
+wait_end "a SIGTERM at start-up"
+grep -q 'SIGTERM received' "$log" || die "the program did not catch the SIGTERM sent at start-up"
+[ "$rc" -eq 0 ] || die "exit code $rc after a SIGTERM at start-up"
+[ ! -e "$profile" ] || die "the case was opened after the close had begun: its profile was written at exit"
+check_program_faults
+echo "PASS: SIGTERM saves the plan and exits 0; SIGHUP with a question open under a file-size limit says File too large on stderr and exits 0; SIGTERM at start-up opens no case and exits 0"
