@@ -29,10 +29,12 @@ public:
   void TakeFocus() override {}
   void ShowSegmentMenu(const WindowPoint& p) override { menus.push_back(p); }
   void OnCuttingPlaneAdjustStarted() override { ++adjustStarts; }
+  void TakePick() override { ++picks; }
 
   bool crossCursor = false;
   std::vector<WindowPoint> menus;
   int adjustStarts = 0;
+  int picks = 0;
 };
 
 void ExpectNear(const Vector3f& a, const Vector3f& b, float tol = 1e-5f) {
