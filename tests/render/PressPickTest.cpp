@@ -19,6 +19,7 @@
 #include "plan/CRZBasicFrameworkDoc.h"
 #include "plan/FeatureViewInput.h"
 #include "render/FeatureView.h"
+#include "render/GLTextRenderer.h"
 #include "render/MainViewInput.h"
 #include "render/OpenGLView.h"
 #include "support/RenderScene.h"
@@ -113,6 +114,44 @@ protected:
   std::unique_ptr<MainViewInput> input;
 };
 
+// A pick pass finds what a frame drawn there would: on the bone, beside it,
+// with arranged segments in front, in either view.
+TEST_F(PressPick, APickPassPicksWhatAFrameWould) {
+  CRZBasicFrameworkDoc& d = Doc();
+  const Vector3f points[] = {kChin, kLeftPost, Vector3f(0.5f, 0.0f, 0.5f), Vector3f(0.05f, -0.3f, -0.1f)};
+  for (bool arranged : {false, true}) {
+    if (arranged) {
+      ASSERT_TRUE(ArrangeTwoFrontSegments(d));
+    }
+    s_mainView->DrawFrame();
+    for (const Vector3f& p : points) {
+      SCOPED_TRACE(testing::Message() << p.x << " " << p.z << (arranged ? " arranged" : ""));
+      input->OnMouseMove(MainPointOver(p));
+      s_mainView->TakePick();
+      const bool valid = d.m_bMainPickValid;
+      const Vector3f pick = d.m_mainPickPoint;
+      s_mainView->DrawFrame();
+      EXPECT_EQ(d.m_bMainPickValid, valid);
+      if (valid) {
+        EXPECT_EQ(d.m_mainPickPoint, pick);
+      }
+
+      FeatureViewEvent move;
+      move.point = WindowPoint{kSize / 2, static_cast<int>((0.5f - p.z / 2.4f) * kSize)};
+      move.clientHeight = kSize;
+      HandleFeatureViewInput(d, move);
+      s_fibulaView->TakePick();
+      const bool fibulaValid = d.m_bFeaturePickValid;
+      const Vector3f fibulaPick = d.m_featurePickPoint;
+      s_fibulaView->DrawFrame();
+      EXPECT_EQ(d.m_bFeaturePickValid, fibulaValid);
+      if (fibulaValid) {
+        EXPECT_EQ(d.m_featurePickPoint, fibulaPick);
+      }
+    }
+  }
+}
+
 // Two right clicks in Measure mode, each jumping to one post and clicking at
 // once, measure from post to post: the pointer's report of the jump may come
 // as a move just before the press, or not at all. Taking those picks shows
@@ -176,6 +215,26 @@ TEST_F(PressPick, CuttingPlaneLineStartsUnderThePress) {
   EXPECT_EQ(host.picks, 1) << "a press where the last frame picked picked again";
   EXPECT_NEAR(d.m_cuttingPlanes[0].m_lineStart.x, kLeftPost.x, 0.03f);
   input->OnRButtonUp(MainPointOver(kLeftPost));
+}
+
+// A left press where no move was reported grabs the text box under it: the
+// press is a move there first, hover included.
+TEST_F(PressPick, ALeftPressWithoutAMoveThereGrabsTheTextBoxUnderIt) {
+  CRZBasicFrameworkDoc& d = Doc();
+  GLTextRenderer& text = *d.m_textRenderer;
+  const TextPoint origin = text.m_boxOrigin;
+  text.m_textRect = TextRect{100, 100, 140, 120};
+  input->OnMouseMove({5, 5});
+  ASSERT_FALSE(text.m_bHoverBox);
+  input->OnLButtonDown({120, 110});
+  EXPECT_TRUE(text.m_bHoverBox);
+  EXPECT_TRUE(text.m_bMovingBox);
+  input->OnMouseMove({130, 115});
+  input->OnLButtonUp({130, 115});
+  EXPECT_EQ(text.m_boxOrigin.x, origin.x + 10);
+  EXPECT_EQ(text.m_boxOrigin.y, origin.y + 5);
+  text.m_boxOrigin = origin;
+  EXPECT_EQ(host.picks, 0);
 }
 
 // With arranged segments, a double click right after a jump selects the end
