@@ -115,7 +115,8 @@ protected:
 };
 
 // A pick pass finds what a frame drawn there would: on the bone, beside it,
-// with arranged segments in front, in either view.
+// with arranged segments in front, in either view; and the frames after it
+// are what they were.
 TEST_F(PressPick, APickPassPicksWhatAFrameWould) {
   CRZBasicFrameworkDoc& d = Doc();
   const Vector3f points[] = {kChin, kLeftPost, Vector3f(0.5f, 0.0f, 0.5f), Vector3f(0.05f, -0.3f, -0.1f)};
@@ -150,6 +151,12 @@ TEST_F(PressPick, APickPassPicksWhatAFrameWould) {
       }
     }
   }
+  // The pass leaves no state behind: the frame after it is the frame before.
+  s_mainView->DrawFrame();
+  const std::vector<uint8_t> before = s_case->main->ReadRGBA();
+  s_mainView->TakePick();
+  s_mainView->DrawFrame();
+  EXPECT_TRUE(s_case->main->ReadRGBA() == before);
 }
 
 // Two right clicks in Measure mode, each jumping to one post and clicking at
