@@ -38,8 +38,17 @@ void FeatureViewCanvas::OnMouse(wxMouseEvent& event) {
   const std::optional<FeatureViewEvent> e = ViewEventOf(event, GetContentScaleFactor(), h);
   if (!e) return;
   if (e->type == FeatureViewEvent::Move && m_frame.IsActive()) SetFocus();
-  const bool handled = HandleFeatureViewInput(Document(), *e);
+  const bool handled = HandleFeatureViewInput(Document(), *e, [this] { TakePick(); });
   if (!handled || e->type != FeatureViewEvent::Wheel) event.Skip();
+}
+
+void FeatureViewCanvas::TakePick() {
+  CRZBasicFrameworkDoc& doc = Document();
+  if (!doc.m_bCaseReady.load() || !EnsureGLReady()) return;
+  // As while a frame of this view draws, the worker begins no pass meanwhile.
+  doc.m_bCaseReady = false;
+  View().TakePick();
+  doc.m_bCaseReady = true;
 }
 
 std::optional<FeatureViewEvent> FeatureViewCanvas::ViewEventOf(const wxMouseEvent& event, double scale,

@@ -34,6 +34,9 @@ public:
   static std::optional<FeatureViewEvent> ViewEventOf(const wxMouseEvent& event, double scale, int clientHeight);
 
 private:
+  // The pick under the pointer for a press that needs it (the view's pick
+  // pass); nothing until a case can be drawn.
+  void TakePick();
   void OnMouse(wxMouseEvent& event);
   void OnKeyDown(wxKeyEvent& event);
 };

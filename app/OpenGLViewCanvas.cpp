@@ -137,3 +137,10 @@ void OpenGLViewCanvas::OnCuttingPlaneAdjustStarted() {
   if (ControlPanelController* panel = m_frame.ControlPanel()) panel->OnCuttingPlaneAdjustStarted();
   Document().MarkViewChanged();
 }
+
+void OpenGLViewCanvas::TakePick() {
+  // The pick is taken on the picture a frame would draw: none before a case
+  // can be drawn.
+  if (!Document().m_bCaseReady.load() || !EnsureGLReady()) return;
+  View().TakePick();
+}

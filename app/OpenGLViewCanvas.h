@@ -41,6 +41,7 @@ private:
   void TakeFocus() override;
   void ShowSegmentMenu(const WindowPoint& point) override;
   void OnCuttingPlaneAdjustStarted() override;
+  void TakePick() override;
 
   void OnMouse(wxMouseEvent& event);
   void OnKeyDown(wxKeyEvent& event);

@@ -10,6 +10,7 @@
 //     maximised window on a 1280 x 1024 screen;
 //   - beside it one whole frame of the fibula view (its square is as tall as
 //     the pane) at the shipped slice counts.
+//   - the pick pass of a press that picks for itself, in either view;
 //   - one frame of a right drag over two arranged segments at the HS slice
 //     count, with a segment end turned by one pixel of mouse motion before
 //     each frame (the input rules, the placement update and the frame), and
@@ -169,6 +170,42 @@ BENCHMARK(BM_FeatureViewFrame)
     ->UseRealTime()
     ->MinTime(2.0);
 
+// What a press costs that picks for itself (no frame has picked under it
+// yet): the pick pass of the main view (range(1) = 0) or of the fibula view
+// (1) at a slice count, with the pointer over the bone in the middle of the
+// view. To set beside a whole frame of the same view above.
+void BM_PickPass(benchmark::State& state) {
+  Views& views = TheViews();
+  Views::Loaded l = views.Load();
+  CRZBasicFrameworkDoc& d = *l.doc;
+  const int slices = static_cast<int>(state.range(0));
+  const bool fibula = state.range(1) != 0;
+  d.m_hqSliceCount = slices;
+  d.m_mainMousePos = MousePosition{kViewWidth / 2.0f, kViewHeight / 2.0f - kViewWidth / 8.0f};
+  d.m_featureMousePos = MousePosition{kViewWidth / 2.0f, kViewHeight / 2.0f};
+  // The first frames build the program variants.
+  l.view->DrawFrame();
+  l.fibulaView->DrawFrame();
+  for (auto _ : state) {
+    if (fibula) {
+      g_maxSlices = slices;
+      l.fibulaView->TakePick();
+    } else {
+      l.view->TakePick();
+    }
+    glFinish();
+  }
+  state.counters["hit"] = fibula ? d.m_bFeaturePickValid : d.m_bMainPickValid;
+}
+BENCHMARK(BM_PickPass)
+    ->Args({256, 0})
+    ->Args({512, 0})
+    ->Args({256, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0)
+    ->ComputeStatistics("min", MinOf);
+
 // The window around the input rules: nothing to show.
 class NullInputHost : public MainViewInput::Host {
 public:
@@ -177,6 +214,7 @@ public:
   void TakeFocus() override {}
   void ShowSegmentMenu(const WindowPoint&) override {}
   void OnCuttingPlaneAdjustStarted() override {}
+  void TakePick() override {}
 };
 
 // range(0): the HS slice count; range(1): 1 when the drag turns end 1 of

@@ -134,8 +134,8 @@ public:
   // made: input that moves the mouse, the pick, the camera or the trackball;
   // plan edits; new analysis results (m_bErrorVolumeChanged); display
   // switches; the opacities; a resize; a case loaded; a refresh request set
-  // or withdrawn. There is no other path.
-  void MarkViewChanged() { m_viewChangeCount.fetch_add(1, std::memory_order_relaxed); }
+  // or withdrawn. There is no other path. Returns the count this change made.
+  uint64_t MarkViewChanged() { return m_viewChangeCount.fetch_add(1, std::memory_order_relaxed) + 1; }
   uint64_t ViewChangeCount() const { return m_viewChangeCount.load(std::memory_order_relaxed); }
 
   // ---- Framework entry points and commands ----
@@ -442,6 +442,11 @@ public:
   MousePosition m_featureMousePos;
   Vector3f m_mainPickPoint;
   Vector3f m_featurePickPoint;
+  // Where and on which picture each view took the pick above (its frame, or
+  // a press that picked for itself); a press whose pointer position or
+  // picture differs picks again before it acts.
+  PickStamp m_mainPickStamp;
+  PickStamp m_featurePickStamp;
   bool m_bRightDrag = false;
   bool m_bLeftDrag = false;
   bool m_bMiddleDrag = false;

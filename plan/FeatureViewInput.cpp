@@ -122,9 +122,30 @@ bool HandleKey(CRZBasicFrameworkDoc& d, int key) {
   return false;
 }
 
+// The event's point becomes the mouse position (the pick point, y from the
+// bottom).
+void MovePointer(CRZBasicFrameworkDoc& d, const FeatureViewEvent& e) {
+  d.m_featureMousePos = MousePosition{static_cast<float>(e.point.x), static_cast<float>(e.clientHeight - e.point.y)};
+}
+
+bool IsButtonEvent(FeatureViewEvent::Type type) {
+  return type != FeatureViewEvent::Move && type != FeatureViewEvent::Wheel && type != FeatureViewEvent::Key;
+}
+
+// The rule of this button event reads the pick under its point.
+bool UsesPick(const CRZBasicFrameworkDoc& d, const FeatureViewEvent& e) {
+  return (e.type == FeatureViewEvent::LeftDoubleClick && d.m_bSegmentsArranged) ||
+         (e.type == FeatureViewEvent::RightDown && d.m_vesselPath.m_definingPath);
+}
+
+// The last pick was taken at the mouse position on the picture as it is.
+bool PickIsCurrent(const CRZBasicFrameworkDoc& d) {
+  return d.m_featurePickStamp.IsAt(d.m_featureMousePos, d.ViewChangeCount());
+}
+
 void HandleMove(CRZBasicFrameworkDoc& d, const FeatureViewEvent& e) {
   const WindowPoint& p = e.point;
-  d.m_featureMousePos = MousePosition{static_cast<float>(p.x), static_cast<float>(e.clientHeight - p.y)};
+  MovePointer(d, e);
   const int selected = SelectedFibulaSegment(d);
   if (e.leftHeld) {
     Trackball& tb = d.m_featureTrackball;
@@ -143,14 +164,28 @@ void HandleMove(CRZBasicFrameworkDoc& d, const FeatureViewEvent& e) {
 
 } // namespace
 
+bool AddQueuedVesselPoint(CRZBasicFrameworkDoc& d) {
+  VesselPath& vessel = d.m_vesselPath;
+  if (vessel.m_pendingClicks.size() <= vessel.m_pathPoints.size()) return false;
+  if (d.m_bFeaturePickValid)
+    vessel.m_pathPoints.push_back(d.m_featurePickPoint);
+  else
+    vessel.m_pendingClicks.pop_back();
+  return true;
+}
+
 int SelectedFibulaSegment(const CRZBasicFrameworkDoc& doc) {
   const int s = doc.m_selectedPlaneHandle - FEATURE_SEGMENT_HANDLE;
   return s >= 0 && s < ArrangedSegmentCount(doc) ? s : -1;
 }
 
-bool HandleFeatureViewInput(CRZBasicFrameworkDoc& d, const FeatureViewEvent& e) {
+bool HandleFeatureViewInput(CRZBasicFrameworkDoc& d, const FeatureViewEvent& e, const std::function<void()>& takePick) {
   bool changed = true;
   bool handled = true;
+  if (IsButtonEvent(e.type)) {
+    MovePointer(d, e);
+    if (UsesPick(d, e) && takePick && !PickIsCurrent(d)) takePick();
+  }
   switch (e.type) {
   case FeatureViewEvent::LeftDown: {
     d.m_bLeftDrag = true;
@@ -179,7 +214,12 @@ bool HandleFeatureViewInput(CRZBasicFrameworkDoc& d, const FeatureViewEvent& e) 
   case FeatureViewEvent::RightDown:
     d.m_bRightDrag = true;
     d.m_rightPressPos = e.point;
-    if (d.m_vesselPath.m_definingPath) d.m_vesselPath.m_pendingClicks.push_back(e.point);
+    if (d.m_vesselPath.m_definingPath) {
+      d.m_vesselPath.m_pendingClicks.push_back(e.point);
+      // With the pick under the click at hand the click is its point now;
+      // otherwise the next frame's pick makes it one.
+      if (PickIsCurrent(d)) AddQueuedVesselPoint(d);
+    }
     break;
   case FeatureViewEvent::RightUp:
     d.m_bRightDrag = false;

@@ -9,6 +9,8 @@
 // call with no lock held.
 #pragma once
 
+#include <functional>
+
 #include "plan/WindowGeometry.h"
 
 class CRZBasicFrameworkDoc;
@@ -34,7 +36,21 @@ struct FeatureViewEvent {
 // Applies one event to the document; true when the view handled it (the
 // wheel reports handled even when it changes nothing). Everything that
 // changes the picture marks the views changed.
-bool HandleFeatureViewInput(CRZBasicFrameworkDoc& doc, const FeatureViewEvent& event);
+//
+// A press, release or double click acts where the pointer is at that event
+// (it becomes the mouse position first). A double click that selects by the
+// pick, and a right press that queues a vessel click, need the pick under
+// that point: unless the last one was taken there on the same picture
+// (m_featurePickStamp), takePick is called first to take it (the fibula
+// view's FeatureView::TakePick; with none, the next frame's pick is used),
+// and the queued click becomes a path point at once.
+bool HandleFeatureViewInput(CRZBasicFrameworkDoc& doc, const FeatureViewEvent& event,
+                            const std::function<void()>& takePick = {});
+
+// Turns the oldest vessel click not yet turned into a path point into one
+// at the fibula view's pick (m_featurePickPoint), or drops it when the pick
+// missed. True when there was one.
+bool AddQueuedVesselPoint(CRZBasicFrameworkDoc& doc);
 
 // The fibula segment the selection handle names (handle 7 + s), or -1 when
 // it names none or a segment the arranged plan does not have.

@@ -7,9 +7,11 @@
 #include <cmath>
 
 #include "plan/CRZBasicFrameworkDoc.h"
+#include "plan/FeatureViewInput.h"
 #include "render/ArrowDrawing.h"
 #include "render/GLViewWindow.h"
 #include "render/OpenGLView.h"
+#include "render/PixelOnlyPass.h"
 #include "render/QuadricDrawing.h"
 #include "render/ShaderContract.h"
 #include "render/ShaderUniforms.h"
@@ -78,8 +80,17 @@ void FeatureView::DrawFrame() {
   m_pWindow->SwapBuffers();
 }
 
-void FeatureView::RenderScene() {
+void FeatureView::RenderScene() { Render(false); }
+
+void FeatureView::TakePick() {
+  if (!m_pWindow->MakeCurrent()) return;
+  Render(true);
+}
+
+void FeatureView::Render(bool pickOnly) {
   CRZBasicFrameworkDoc& d = *m_pDoc;
+  // Read before drawing: a change made meanwhile makes this pick stale.
+  const uint64_t changeCount = d.ViewChangeCount();
 
   // 1. Viewport, and the program in case an earlier set-up left another one
   // current in this context.
@@ -88,6 +99,11 @@ void FeatureView::RenderScene() {
   m_pWindow->GetClientSize(w, h);
   ResizeViewport(w, h);
   UseShaderProgram();
+
+  // The pick pass: only the pixel under the pointer, only its depth; what
+  // is drawn before the volume counts there as in a frame.
+  PixelOnlyPass pixelOnly(pickOnly, d.m_pSlicer.get(), static_cast<int>(d.m_featureMousePos.x),
+                          static_cast<int>(d.m_featureMousePos.y));
 
   // 2. Camera, all on the projection matrix: the shader sees model-space
   // positions through the identity modelview.
@@ -150,8 +166,8 @@ void FeatureView::RenderScene() {
   DrawVolume();
 
   // 11.-12. Pick on this frame's depth buffer; a queued vessel click.
-  PickAndAddVesselPoint();
-  glFlush();
+  PickAndAddVesselPoint(changeCount);
+  if (!pickOnly) glFlush();
 }
 
 void FeatureView::DrawCutFrames() {
@@ -211,7 +227,7 @@ void FeatureView::DrawVolume() {
   slicer->Draw();
 }
 
-void FeatureView::PickAndAddVesselPoint() {
+void FeatureView::PickAndAddVesselPoint(uint64_t changeCount) {
   CRZBasicFrameworkDoc& d = *m_pDoc;
   const bool wasValid = d.m_bFeaturePickValid;
   const Vector3f previous = d.m_featurePickPoint;
@@ -225,17 +241,18 @@ void FeatureView::PickAndAddVesselPoint() {
         d.m_pFibulaVolume->PickSurface(static_cast<int>(d.m_featureMousePos.x), static_cast<int>(d.m_featureMousePos.y),
                                        kPickThreshold, d.m_featureEyeDir, d.m_featurePickPoint, Vector3f(s, s, s));
   }
-  // The marker follows the pick on the next frame.
-  if (d.m_bFeaturePickValid != wasValid || (d.m_bFeaturePickValid && d.m_featurePickPoint != previous))
-    d.MarkViewChanged();
-  VesselPath& vessel = d.m_vesselPath;
-  if (vessel.m_pendingClicks.size() > vessel.m_pathPoints.size()) {
-    if (d.m_bFeaturePickValid)
-      vessel.m_pathPoints.push_back(d.m_featurePickPoint);
-    else
-      vessel.m_pendingClicks.pop_back();
-    d.MarkViewChanged();
+  // The marker follows the pick, and the path its new point, on the next
+  // frame.
+  const bool moved = d.m_bFeaturePickValid != wasValid || (d.m_bFeaturePickValid && d.m_featurePickPoint != previous);
+  const bool added = AddQueuedVesselPoint(d);
+  uint64_t stampCount = changeCount;
+  if (moved || added) {
+    // That change alone leaves the pick under the pointer as it is; any
+    // other change since the drawing began makes it stale.
+    const uint64_t after = d.MarkViewChanged();
+    if (after == changeCount + 1) stampCount = after;
   }
+  d.m_featurePickStamp = PickStamp{true, d.m_featureMousePos, stampCount};
 }
 
 void DrawFrameEdge(const Vector3f& p, const Vector3f& q) { DrawEdgeCylinder(p, q, kFrameEdgeRadius); }

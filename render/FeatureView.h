@@ -13,6 +13,8 @@
 // without owning them. User-interface thread only.
 #pragma once
 
+#include <cstdint>
+
 #include "core/Vector3f.h"
 
 class CRZBasicFrameworkDoc;
@@ -43,14 +45,26 @@ public:
   // One frame into the back buffer with the view's context current. Needs a
   // loaded case.
   void RenderScene();
+  // The pick of the frame RenderScene would draw now, without drawing it:
+  // context current, then what lies under the pointer (m_featureMousePos)
+  // drawn into the depth of that one pixel only, with no colour and no swap,
+  // and picked as the frame picks (the pick and its stamp; a queued vessel
+  // click becomes a point). The back buffer's colour stays as it was; the
+  // next frame draws the whole picture. For a press that arrives before the
+  // frame that would pick under it. Needs a loaded case.
+  void TakePick();
   // The drawing turn of the frame protocol: context current, RenderScene,
   // buffers swapped.
   void DrawFrame();
 
 private:
+  // A frame, or with pickOnly the pick pass of TakePick.
+  void Render(bool pickOnly);
   void DrawCutFrames();
   void DrawVolume();
-  void PickAndAddVesselPoint();
+  // changeCount: the document's view-change count read before the picture
+  // picked on was drawn.
+  void PickAndAddVesselPoint(uint64_t changeCount);
 
   CRZBasicFrameworkDoc* m_pDoc;
   GLViewWindow* m_pWindow;

@@ -73,9 +73,25 @@ Vector3f ConstrainToFit(const CRZBasicFrameworkDoc& d, const SegmentPlane* e, co
 
 } // namespace
 
+// ---- The pointer at a button event ----
+
+void MainViewInput::PointerTo(const WindowPoint& point) {
+  const MousePosition& last = m_doc.m_mainMousePos;
+  if (last.x != static_cast<float>(point.x) || last.y != static_cast<float>(m_host.ClientHeight() - point.y))
+    OnMouseMove(point);
+}
+
+void MainViewInput::PickUnderPointer() {
+  const CRZBasicFrameworkDoc& d = m_doc;
+  if (!d.m_mainPickStamp.IsAt(d.m_mainMousePos, d.ViewChangeCount())) m_host.TakePick();
+}
+
 // ---- Left button ----
 
-void MainViewInput::OnLButtonDblClk(const WindowPoint&) {
+void MainViewInput::OnLButtonDblClk(const WindowPoint& point) {
+  PointerTo(point);
+  // Every double-click rule reads the pick.
+  PickUnderPointer();
   {
     std::lock_guard<AnalysisMutex> lock(m_doc.m_analysisLock);
     LeftDoubleClick();
@@ -150,6 +166,7 @@ void MainViewInput::SelectNearestEnd() {
 
 void MainViewInput::OnLButtonDown(const WindowPoint& point) {
   CRZBasicFrameworkDoc& d = m_doc;
+  PointerTo(point);
   {
     std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
     d.m_bLeftDrag = true;
@@ -169,6 +186,7 @@ void MainViewInput::OnLButtonDown(const WindowPoint& point) {
 
 void MainViewInput::OnLButtonUp(const WindowPoint& point) {
   CRZBasicFrameworkDoc& d = m_doc;
+  PointerTo(point);
   {
     std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
     d.m_bLeftDrag = false;
@@ -192,6 +210,12 @@ void MainViewInput::OnLButtonUp(const WindowPoint& point) {
 
 void MainViewInput::OnRButtonDown(const WindowPoint& point) {
   CRZBasicFrameworkDoc& d = m_doc;
+  PointerTo(point);
+  // The line of a new cutting plane starts at the pick.
+  if (const CuttingPlane* plane = d.GetSelectedCuttingPlane();
+      d.m_interactionMode == INTERACTION_DEFINE_CUTTING_PLANE && d.m_bCuttingPlaneAdjust == 0 && plane &&
+      !plane->m_bDefined)
+    PickUnderPointer();
   {
     std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
     d.m_bRightDrag = true;
@@ -207,6 +231,9 @@ void MainViewInput::OnRButtonDown(const WindowPoint& point) {
 }
 
 void MainViewInput::OnRButtonUp(const WindowPoint& point) {
+  PointerTo(point);
+  // A measurement point is the pick.
+  if (m_doc.m_interactionMode == INTERACTION_MEASURE_LENGTH) PickUnderPointer();
   bool menu = false;
   {
     std::lock_guard<AnalysisMutex> lock(m_doc.m_analysisLock);
@@ -258,6 +285,7 @@ bool MainViewInput::RightButtonUp(const WindowPoint&) {
 
 void MainViewInput::OnMButtonDown(const WindowPoint& point) {
   CRZBasicFrameworkDoc& d = m_doc;
+  PointerTo(point);
   {
     std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
     d.m_bMiddleDrag = true;
@@ -267,8 +295,9 @@ void MainViewInput::OnMButtonDown(const WindowPoint& point) {
   d.MarkViewChanged();
 }
 
-void MainViewInput::OnMButtonUp(const WindowPoint&) {
+void MainViewInput::OnMButtonUp(const WindowPoint& point) {
   CRZBasicFrameworkDoc& d = m_doc;
+  PointerTo(point);
   {
     std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
     d.m_bMiddleDrag = false;

@@ -5,9 +5,18 @@
 // a window: the window comes in only through Host (cursor, focus, the
 // segment-end menu, the control panel).
 //
+// A press, release or double click acts where the pointer is at that event:
+// when the last move reported another position it is handled as a move
+// there first (mouse position, hover, drag), and a rule that reads the pick
+// under the pointer (Step1 and reference points, the end selection, the
+// start of a cutting-plane line, a measurement point) has the host take the
+// pick first unless the last one was taken at that position on the same
+// picture (m_mainPickStamp).
+//
 // Owned by the main view's window; holds the document and the host without
 // owning them. User-interface thread only. Every handler changes the plan
-// with the analysis lock held and releases it before a menu is shown.
+// with the analysis lock held and releases it before a menu is shown or a
+// pick is taken.
 // Points are client pixels with y counted down from the top; wheel deltas
 // are 120 per notch, forward positive.
 #pragma once
@@ -44,6 +53,10 @@ public:
     // A cutting plane has just been made from its line: the control panel
     // switches to plane adjustment and refreshes its controls.
     virtual void OnCuttingPlaneAdjustStarted() = 0;
+    // Takes the pick under the pointer (m_mainMousePos) on the picture as it
+    // is now, without showing anything (OpenGLView::TakePick); nothing when
+    // the view cannot draw yet. Called with no lock held.
+    virtual void TakePick() = 0;
   };
 
   MainViewInput(CRZBasicFrameworkDoc& document, Host& host) : m_doc(document), m_host(host) {}
@@ -64,6 +77,13 @@ public:
   void OnKeyUp(int key);
 
 private:
+  // A button event at point: when the last move was elsewhere, the move
+  // there first.
+  void PointerTo(const WindowPoint& point);
+  // The pick under the pointer, taken by the host unless the last one still
+  // is (m_mainPickStamp).
+  void PickUnderPointer();
+
   // Rules of one handler, run with the analysis lock held; the ones that
   // may open the menu say so by their result.
   bool RightButtonUp(const WindowPoint& point);

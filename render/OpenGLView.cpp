@@ -21,6 +21,7 @@
 #include "render/ShaderUniforms.h"
 #include "render/SurfaceMeshDrawing.h"
 #include "render/MainViewOverlays.h"
+#include "render/PixelOnlyPass.h"
 #include "render/VolumeSlicer.h"
 
 namespace {
@@ -134,20 +135,36 @@ void OpenGLView::DrawFrame() {
 }
 
 bool OpenGLView::RenderScene() {
+  Render(false);
+  return false;
+}
+
+void OpenGLView::TakePick() { Render(true); }
+
+void OpenGLView::Render(bool pickOnly) {
   CRZBasicFrameworkDoc& d = *m_pDoc;
+  // Read before drawing: a change made meanwhile makes this pick stale.
+  const uint64_t changeCount = d.ViewChangeCount();
 
   // Fewer slices while any button drags in either view keep dragging
   // interactive.
   int w = 0;
   int h = 0;
   m_pWindow->GetClientSize(w, h);
-  if (w <= 0 || h <= 0) return false;
+  if (w <= 0 || h <= 0) return;
   m_pWindow->MakeCurrent();
   ResizeViewport(w, h, false);
   g_maxSlices = d.m_hqSliceCount;
   if (d.m_bLeftDrag || d.m_bRightDrag || d.m_bMiddleDrag) g_maxSlices = d.m_hsSliceCount;
   // The program made by an earlier load may still be current here.
   UseShaderProgram();
+
+  // The pick pass: only the pixel under the pointer, only its depth. What
+  // is drawn before the volume counts there as in a frame (its depth is
+  // where the pick starts), so it is drawn all the same, kept to that pixel.
+  const int pickX = static_cast<int>(d.m_mainMousePos.x);
+  const int pickY = static_cast<int>(d.m_mainMousePos.y);
+  PixelOnlyPass pixelOnly(pickOnly, d.m_pSlicer.get(), pickX, pickY);
 
   // The camera goes all on the projection matrix: every model-space position
   // reaches the shader unchanged through the identity modelview.
@@ -180,7 +197,7 @@ bool OpenGLView::RenderScene() {
   // while the worker analyses nothing, no pass will come and the request
   // would keep the views drawing for ever.
   if (d.m_bMainPickValid) DrawCursorSphere(d.m_mainPickPoint);
-  if (d.m_bErrorRefreshPending) {
+  if (d.m_bErrorRefreshPending && !pickOnly) {
     const int64_t ticksPerMs = d.m_perfFrequency.load() / 1000;
     // Without a frequency there is no time to measure.
     if (ticksPerMs > 0) {
@@ -207,14 +224,14 @@ bool OpenGLView::RenderScene() {
 
   // Pick on this frame's depth buffer, and keep the matrices the planning
   // objects project their handles with.
-  PickAndSaveMatrices(h);
+  PickAndSaveMatrices(h, changeCount);
+  if (pickOnly) return;
 
   // The texts last, so that nothing covers them: the shape-error table
   // while the analysis is on, the length labels whenever there are any.
   DrawShapeErrorTable();
   DrawLengthLabels();
   glFlush();
-  return false;
 }
 
 std::vector<Vector3f> OpenGLView::ClipVesselPath(const std::vector<Vector3f>& path, const Matrix4x4& m,
@@ -346,8 +363,9 @@ void OpenGLView::DrawVolume() {
   }
 }
 
-void OpenGLView::PickAndSaveMatrices(int clientHeight) {
+void OpenGLView::PickAndSaveMatrices(int clientHeight, uint64_t changeCount) {
   CRZBasicFrameworkDoc& d = *m_pDoc;
+  d.m_mainPickStamp = PickStamp{true, d.m_mainMousePos, changeCount};
   if (d.m_pSlicer)
     d.m_pSlicer->RestoreDepthAt(static_cast<int>(d.m_mainMousePos.x), static_cast<int>(d.m_mainMousePos.y));
   if (d.m_pMandibleVolume)

@@ -46,6 +46,15 @@ public:
   // One frame into the back buffer (the view's context is made current
   // first). Needs a loaded case. Returns false (the result is not used).
   bool RenderScene();
+  // The pick of the frame RenderScene would draw now, without drawing it:
+  // context current, then what lies under the pointer (m_mainMousePos) is
+  // drawn into the depth of that one pixel only, with no colour and no swap,
+  // and picked as the frame picks (the pick, its stamp, the saved matrices
+  // and projected handles). The back buffer's colour stays as it was; the
+  // next frame draws the whole picture. For a press that arrives before the
+  // frame that would pick under it. Needs a loaded case; never call with the
+  // analysis lock held (the volume pass takes it).
+  void TakePick();
   // The drawing turn of the frame protocol: context current, RenderScene,
   // buffers swapped.
   void DrawFrame();
@@ -97,10 +106,14 @@ public:
   void SetCounterSource(CounterSource counter);
 
 private:
+  // A frame, or with pickOnly the pick pass of TakePick.
+  void Render(bool pickOnly);
   void DrawVesselPathOnMandible();
   void DrawMarkers();
   void DrawVolume();
-  void PickAndSaveMatrices(int clientHeight);
+  // changeCount: the document's view-change count read before the picture
+  // picked on was drawn.
+  void PickAndSaveMatrices(int clientHeight, uint64_t changeCount);
 
   CRZBasicFrameworkDoc* m_pDoc;
   GLViewWindow* m_pWindow;

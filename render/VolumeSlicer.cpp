@@ -576,8 +576,20 @@ void VolumeSlicer::DrawPlane(int j, int state) {
   DrawInBands(first, count, LowEdge(rect[0]), LowEdge(rect[1]), HighEdge(rect[2]), HighEdge(rect[3]));
 }
 
+void VolumeSlicer::LimitToPixel(int x, int y) {
+  m_bPixelLimit = true;
+  m_limitPixel[0] = x;
+  m_limitPixel[1] = y;
+}
+
 void VolumeSlicer::Draw() {
   BuildVertexArray();
+  if (m_bPixelLimit) {
+    m_drawnK = 0;
+    m_skipped = false;
+    DrawDepthAt(m_limitPixel[0], m_limitPixel[1]);
+    return;
+  }
   BeginSlices(m_vertices);
   const int state = GetUniform1i("state");
   UseSliceProgram(state);
@@ -606,6 +618,16 @@ int VolumeSlicer::BeginRow(int j, int K) {
 
 void VolumeSlicer::DrawMulti(int K) {
   BuildVertexArray();
+  if (m_bPixelLimit) {
+    SetUniform1i("fib_mask", UNIT_FIBULA_MASK);
+    SetUniform1i("fib_error", UNIT_FIBULA_ERROR);
+    SetUniform1i("lut_error", UNIT_ERROR_LUT);
+    m_drawnK = K;
+    m_skipped = false;
+    if (K > 0) DrawDepthAt(m_limitPixel[0], m_limitPixel[1]);
+    glEnable(GL_DEPTH_TEST);
+    return;
+  }
   BeginSlices(m_vertices);
   SetUniform1i("fib_mask", UNIT_FIBULA_MASK);
   SetUniform1i("fib_error", UNIT_FIBULA_ERROR);
@@ -625,7 +647,12 @@ void VolumeSlicer::DrawMulti(int K) {
 }
 
 void VolumeSlicer::RestoreDepthAt(int x, int y) {
-  if (!m_skipped || m_planeStart.size() != static_cast<size_t>(m_nSlices) + 1) return;
+  if (!m_skipped) return;
+  DrawDepthAt(x, y);
+}
+
+void VolumeSlicer::DrawDepthAt(int x, int y) {
+  if (m_planeStart.size() != static_cast<size_t>(m_nSlices) + 1) return;
   // The same triangles with the same programs give the same depths; only
   // the pixel under the mouse, and no colour.
   BeginSlices(m_vertices);

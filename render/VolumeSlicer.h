@@ -65,6 +65,12 @@ public:
   // reads the depth under the mouse.
   void RestoreDepthAt(int x, int y);
 
+  // While limited, Draw and DrawMulti draw no colour and only the depth at
+  // window pixel (x, y), as drawing every slice whole would leave it there
+  // (RestoreDepthAt then has nothing left to do): a pick without a picture.
+  void LimitToPixel(int x, int y);
+  void EndPixelLimit() { m_bPixelLimit = false; }
+
   int m_nSlices = 0;   // planes of the last slicing
   int m_nPolygons = 0; // committed polygons of the last slicing
   std::vector<SliceList> m_pSliceLists;
@@ -106,6 +112,8 @@ private:
   void DrawInBands(int first, int count, int ix0, int iy0, int ix1, int iy1);
   void BeginSkipping();
   void EndSkipping();
+  // Every slice of the last drawing at window pixel (x, y), depth only.
+  void DrawDepthAt(int x, int y);
 
   std::vector<Vector3f> m_planePoints; // a point of each plane
   std::vector<float> m_depthKeys;      // per vertex of the model being sliced
@@ -128,4 +136,6 @@ private:
   double m_mvp[16] = {};         // projection x modelview while drawing
   int m_viewport[4] = {};
   bool m_modelviewIdentity = true;
+  bool m_bPixelLimit = false; // LimitToPixel is in force
+  int m_limitPixel[2] = {};
 };

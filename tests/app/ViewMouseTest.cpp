@@ -35,6 +35,7 @@ public:
   void TakeFocus() override {}
   void ShowSegmentMenu(const WindowPoint&) override {}
   void OnCuttingPlaneAdjustStarted() override {}
+  void TakePick() override {}
 
 private:
   int m_height;

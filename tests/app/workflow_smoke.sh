@@ -4,9 +4,10 @@
 # turns the main view to the bottom preset, picks four lower-border points
 # (Step1), draws two cutting planes across the rami with right drags (Step2),
 # double-clicks three reference points so that two segments are arranged
-# (Step3), unlinks and links again the segment ends at the chin and fits the
-# outer ends to the cutting planes through the segment-end menu (a right
-# click on a selected end), and switches the shape error on until the report
+# (Step3), measures from ramus to ramus with two right clicks that each jump
+# there and click at once, unlinks and links again the segment ends at the
+# chin and fits the outer ends to the cutting planes through the segment-end
+# menu (a right click on a selected end), and switches the shape error on until the report
 # appears (Step4); each step is checked in the profile the program writes.
 # Then it exports the fibula and the pre-operative mandible as STL files
 # (closed surfaces, says admesh), saves the profile under a new name, exits,
@@ -122,6 +123,18 @@ wait_for 20 arranged || die "Step3 arranged no segments"
 ! grep -q '^plane_norm_0[01]=0.000000\\0.000000\\0.000000$' "$profile" || die "Step3 arranged a segment end without a direction"
 planes=$(profile_value "$profile" CUT_PALNE cut_plane_num)
 [ "$planes" = 2 ] || die "Step2 defined $planes cutting planes, not two"
+
+# Measure: two right clicks that each jump from the chin, where the view has
+# drawn, to a ramus and click at once (as a tap or a quick click does, before
+# any frame is drawn there) measure from ramus to ramus, not at the chin.
+click_control 1049
+for ramus in "$left2" "$right2"; do
+  # shellcheck disable=SC2086
+  xdotool mousemove $chin
+  drawn
+  xdotool mousemove "$ramus" 620 click 3
+done
+click_control 1049
 
 # The segment-end menu: unlink the ends at the chin, fit the left end to its
 # cutting plane (which saves the profile), link the chin ends again and fit
@@ -252,6 +265,13 @@ wait_window '^Trelvan - Current Profile Name : plan2$' 10 >/dev/null || die "the
 
 exit_through_menu "$frame"
 cp -p "$saved_as" "$work/plan-before.ini"
+# The measurement runs from one ramus (x = -+0.25) to the other.
+[ "$(profile_value "$saved_as" MEASURE_LABEL length_num)" = 1 ] || die "the two right clicks measured no length"
+p0=$(profile_value "$saved_as" MEASURE_LABEL length_00_p0)
+p1=$(profile_value "$saved_as" MEASURE_LABEL length_00_p1)
+awk -v a="${p0%%\\*}" -v b="${p1%%\\*}" 'BEGIN { exit !(a * b < 0 && (a - b) ^ 2 > 0.09) }' ||
+  die "the measurement does not run from ramus to ramus: from $p0 to $p1"
+echo "measured from $p0 to $p1"
 
 # Started again without a case, the program opens the saved profile through
 # File > Open a saved profile (below Open the Mandibular Raw Data, the item

@@ -139,6 +139,46 @@ TEST_F(FeatureViewInput, KeyDStartsANewVesselPathAndOnlyThenRightClicksQueue) {
   EXPECT_FALSE(Key('X'));
 }
 
+// A right press that queues a vessel click and a double click that selects
+// by the pick have the view take its pick where they press, unless the last
+// one was taken there on the same picture; the click is then a path point
+// at once. Other presses take none.
+TEST_F(FeatureViewInput, PressesThatReadThePickHaveItTakenWhereTheyPress) {
+  int picks = 0;
+  // The view's pick pass: the point under the pointer, x / 100 along x.
+  const auto takePick = [&] {
+    ++picks;
+    doc.m_bFeaturePickValid = true;
+    doc.m_featurePickPoint = Vector3f(doc.m_featureMousePos.x / 100.0f, 0, 0);
+    doc.m_featurePickStamp = PickStamp{true, doc.m_featureMousePos, doc.ViewChangeCount()};
+  };
+  auto send = [&](FeatureViewEvent::Type type, int x, int y) {
+    FeatureViewEvent e;
+    e.type = type;
+    e.point = WindowPoint{x, y};
+    e.clientHeight = 600;
+    HandleFeatureViewInput(doc, e, takePick);
+  };
+  Key('D');
+  send(FeatureViewEvent::RightDown, 50, 100);
+  EXPECT_EQ(picks, 1);
+  EXPECT_FLOAT_EQ(doc.m_featureMousePos.y, 500.0f);
+  EXPECT_EQ(doc.m_vesselPath.m_pathPoints, (std::vector<Vector3f>{Vector3f(0.5f, 0, 0)}));
+  send(FeatureViewEvent::RightUp, 50, 100);
+  send(FeatureViewEvent::LeftDown, 90, 100);
+  send(FeatureViewEvent::LeftUp, 90, 100);
+  send(FeatureViewEvent::LeftDoubleClick, 90, 100); // not arranged: no pick read
+  EXPECT_EQ(picks, 1);
+  ArrangeTwo();
+  send(FeatureViewEvent::LeftDoubleClick, 90, 100);
+  EXPECT_EQ(picks, 2);
+  EXPECT_EQ(doc.m_selectedPlaneHandle, 8);
+  // Taken there on the picture as it is: not again.
+  doc.m_featurePickStamp = PickStamp{true, doc.m_featureMousePos, doc.ViewChangeCount()};
+  send(FeatureViewEvent::LeftDoubleClick, 90, 100);
+  EXPECT_EQ(picks, 2);
+}
+
 // Keys 7 to 9 select fibula segments 0 to 2 (handles 7 + s), but only
 // segments the arranged plan has.
 TEST_F(FeatureViewInput, DigitKeysSelectOnlySegmentsThePlanHas) {

@@ -24,6 +24,7 @@ public:
   void TakeFocus() override {}
   void ShowSegmentMenu(const WindowPoint&) override {}
   void OnCuttingPlaneAdjustStarted() override {}
+  void TakePick() override {}
 };
 
 TEST(MainViewInputAllocation, SegmentEndDragMovesAllocateNothing) {

@@ -29,10 +29,12 @@ public:
   void TakeFocus() override {}
   void ShowSegmentMenu(const WindowPoint& p) override { menus.push_back(p); }
   void OnCuttingPlaneAdjustStarted() override { ++adjustStarts; }
+  void TakePick() override { ++picks; }
 
   bool crossCursor = false;
   std::vector<WindowPoint> menus;
   int adjustStarts = 0;
+  int picks = 0;
 };
 
 void ExpectNear(const Vector3f& a, const Vector3f& b, float tol = 1e-5f) {
@@ -413,6 +415,54 @@ TEST_F(MainViewInputTest, MeasuringLengths) {
   EXPECT_EQ(tool.m_lengthLabels[1].m_text, "24.68mm");
   EXPECT_EQ(tool.m_lengthLabels[1].m_p0, picks[2]);
   EXPECT_TRUE(host.menus.empty());
+}
+
+// Only the rules that read the pick under the pointer have the host take
+// it before they act, and only when the last pick was not taken at that
+// position on the picture as it is.
+TEST_F(MainViewInputTest, OnlyRulesThatReadThePickHaveItTaken) {
+  CRZBasicFrameworkDoc& d = Doc();
+  d.m_bMainPickValid = false; // the rules then change nothing
+  d.m_cuttingPlanes.emplace_back(&d, nullptr);
+  d.m_bCuttingPlaneAdjust = 0;
+  using Handler = void (MainViewInput::*)(const WindowPoint&);
+  struct Case {
+    const char* name;
+    int mode;
+    int selectedPlane;
+    Handler handler;
+    int picks;
+  };
+  const Case cases[] = {
+      {"left press", INTERACTION_NONE, -1, &MainViewInput::OnLButtonDown, 0},
+      {"left double click", INTERACTION_NONE, -1, &MainViewInput::OnLButtonDblClk, 1},
+      {"middle press", INTERACTION_NONE, -1, &MainViewInput::OnMButtonDown, 0},
+      {"measure press", INTERACTION_MEASURE_LENGTH, -1, &MainViewInput::OnRButtonDown, 0},
+      {"measure release", INTERACTION_MEASURE_LENGTH, -1, &MainViewInput::OnRButtonUp, 1},
+      {"line start", INTERACTION_DEFINE_CUTTING_PLANE, 0, &MainViewInput::OnRButtonDown, 1},
+      {"no plane to start", INTERACTION_DEFINE_CUTTING_PLANE, -1, &MainViewInput::OnRButtonDown, 0},
+  };
+  int x = 20;
+  for (const Case& c : cases) {
+    d.m_interactionMode = c.mode;
+    d.m_selectedCuttingPlane = c.selectedPlane;
+    d.m_bLeftDrag = d.m_bRightDrag = d.m_bMiddleDrag = false;
+    host.picks = 0;
+    (input.get()->*c.handler)({++x, 30});
+    EXPECT_EQ(host.picks, c.picks) << c.name;
+  }
+  d.m_interactionMode = INTERACTION_NONE;
+  d.m_selectedCuttingPlane = -1;
+  d.m_bRightDrag = false;
+  host.picks = 0;
+  d.m_mainPickStamp = PickStamp{true, d.m_mainMousePos, d.ViewChangeCount()};
+  input->OnLButtonDblClk({x, 30});
+  EXPECT_EQ(host.picks, 0) << "taken there on the same picture";
+  input->OnLButtonDblClk({x + 1, 30});
+  EXPECT_EQ(host.picks, 1) << "taken elsewhere";
+  EXPECT_FLOAT_EQ(d.m_mainMousePos.x, static_cast<float>(x + 1));
+  EXPECT_FLOAT_EQ(d.m_mainMousePos.y, 370.0f);
+  d.m_cuttingPlanes.clear();
 }
 
 } // namespace
