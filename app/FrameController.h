@@ -36,6 +36,12 @@ public:
   // Stops the three timers when all three panes exist and the timers run.
   void StopViewTimers();
 
+  // A 3-D view lost its picture or changed size. While the timers run,
+  // their ticks draw it again; while they are stopped (the frame inactive),
+  // the main view's and the fibula view's turns run once here, and once
+  // more when a view found the other's turn and still needs its picture.
+  void RepairViews();
+
   // Activation: starts a worker when the document has none, then the
   // timers. Deactivation: stops the timers and the worker, unless the
   // automatic search runs.
