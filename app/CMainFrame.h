@@ -2,7 +2,8 @@
 // accelerators, status bar, and the client area split into the control
 // panel, the main view and the fibula view side by side. It keeps the pane
 // proportions, runs the three view timers, starts and stops the analysis
-// worker as it gains and loses activation, enables the File commands and
+// worker as it gains and loses activation, has the views draw again what
+// they lost while those timers are stopped, enables the File commands and
 // handles the usage page and the language command.
 //
 // Created by the application object and owned by wxWidgets (it is a

@@ -1,6 +1,7 @@
 // FrameController: the main frame's protocol without the window: which panes
 // have registered, when the three view timers run, what activation and
-// deactivation do to the timers and the analysis worker, which File commands
+// deactivation do to the timers and the analysis worker, how the views draw
+// again a picture lost while the timers are stopped, which File commands
 // are enabled, the prepared window size and the pane proportions.
 //
 // The frame (CMainFrame) owns one and forwards its events to it. The
