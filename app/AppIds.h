@@ -9,6 +9,9 @@ inline constexpr int TIMER_OPENGL_VIEW = 1;
 inline constexpr int TIMER_CONTROL_PANEL = 2;
 inline constexpr int TIMER_FEATURE_VIEW = 3;
 inline constexpr int TIMER_PERIOD_MS = 30;
+// The frame's own wake-up for drawing the views again after they lost their
+// pictures (the view timers may be stopped then).
+inline constexpr int TIMER_VIEW_REPAIR = 4;
 
 // Command identifiers. wxWidgets takes menu identifiers below 32768 only.
 // The document's commands (ID_OPEN_RAW_DATA and the others, declared with

@@ -35,7 +35,8 @@ const wxKeyCode kIndicatorKeys[3] = {WXK_CAPITAL, WXK_NUMLOCK, WXK_SCROLL};
 } // namespace
 
 CMainFrame::CMainFrame(FrameDocumentAdapter& document, LangStringTable& languages)
-    : m_doc(document), m_languages(languages), m_controller(&document) {}
+    : m_doc(document), m_languages(languages), m_controller(&document),
+      m_repairTicker(*this, TIMER_VIEW_REPAIR, [this] { m_controller.RepairViews(); }) {}
 
 CMainFrame::~CMainFrame() {
   // The views (children, destroyed after this) take their contexts with

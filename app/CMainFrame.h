@@ -2,7 +2,8 @@
 // accelerators, status bar, and the client area split into the control
 // panel, the main view and the fibula view side by side. It keeps the pane
 // proportions, runs the three view timers, starts and stops the analysis
-// worker as it gains and loses activation, enables the File commands and
+// worker as it gains and loses activation, has the views draw again what
+// they lost while those timers are stopped, enables the File commands and
 // handles the usage page and the language command.
 //
 // Created by the application object and owned by wxWidgets (it is a
@@ -16,7 +17,9 @@
 
 #include <wx/frame.h>
 
+#include "app/AppIds.h"
 #include "app/FrameController.h"
+#include "app/IdleTicker.h"
 
 class wxSplitterWindow;
 class CRZBasicFrameworkView;
@@ -40,6 +43,11 @@ public:
   // Once the window is shown: sets up the main view's context. False when
   // either 3-D view cannot take its context (a case cannot be loaded then).
   bool EnsureViewsReady();
+
+  // A 3-D view lost its picture (an exposure) or its size changed: the
+  // views are drawn again from the idle step once the toolkit has been
+  // quiet for a tick period, also while the view timers are stopped.
+  void RequestViewRepair() { m_repairTicker.RequestOnce(TIMER_PERIOD_MS); }
 
   void StartViewTimers() { m_controller.StartViewTimers(); }
   void StopViewTimers() { m_controller.StopViewTimers(); }
@@ -69,6 +77,7 @@ private:
   FrameDocumentAdapter& m_doc;
   LangStringTable& m_languages;
   FrameController m_controller;
+  IdleTicker m_repairTicker; // one tick per repair request, never periodic
   std::unique_ptr<GLCaseGraphics> m_caseGraphics;
   // Child windows, owned by wxWidgets through their parents.
   wxSplitterWindow* m_pSplitter = nullptr;     // panel | rest

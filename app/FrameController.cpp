@@ -30,6 +30,15 @@ void FrameController::StopViewTimers() {
   m_bTimersRunning = false;
 }
 
+void FrameController::RepairViews() {
+  if (!AllPanesRegistered() || m_bTimersRunning) return;
+  for (int pass = 0; pass < 2; ++pass) {
+    m_pOpenGLView->RepairTurn();
+    m_pFeatureView->RepairTurn();
+    if (!m_pOpenGLView->NeedsPicture() && !m_pFeatureView->NeedsPicture()) return;
+  }
+}
+
 void FrameController::OnActivate(bool active) {
   if (active) {
     m_bActive = true;

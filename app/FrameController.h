@@ -1,6 +1,7 @@
 // FrameController: the main frame's protocol without the window: which panes
 // have registered, when the three view timers run, what activation and
-// deactivation do to the timers and the analysis worker, which File commands
+// deactivation do to the timers and the analysis worker, how the views draw
+// again a picture lost while the timers are stopped, which File commands
 // are enabled, the prepared window size and the pane proportions.
 //
 // The frame (CMainFrame) owns one and forwards its events to it. The
@@ -35,6 +36,12 @@ public:
   void StartViewTimers();
   // Stops the three timers when all three panes exist and the timers run.
   void StopViewTimers();
+
+  // A 3-D view lost its picture or changed size. While the timers run,
+  // their ticks draw it again; while they are stopped (the frame inactive),
+  // the main view's and the fibula view's turns run once here, and once
+  // more when a view found the other's turn and still needs its picture.
+  void RepairViews();
 
   // Activation: starts a worker when the document has none, then the
   // timers. Deactivation: stops the timers and the worker, unless the

@@ -22,6 +22,9 @@ public:
   // A case is loaded (the fibula view clears it while it draws).
   virtual bool IsCaseReady() const = 0;
   virtual void SetCaseReady(bool ready) = 0;
+  // A case was loaded; unlike IsCaseReady it stays set while the views and
+  // the worker pause (the fibula view drawing, the save-as dialog).
+  virtual bool IsCaseLoaded() const = 0;
 
   virtual int RenderTurn() const = 0;
   virtual void SetRenderTurn(int turn) = 0;

@@ -14,6 +14,8 @@ bool FrameDocumentAdapter::IsCaseReady() const { return m_doc.m_bCaseReady.load(
 
 void FrameDocumentAdapter::SetCaseReady(bool ready) { m_doc.m_bCaseReady = ready; }
 
+bool FrameDocumentAdapter::IsCaseLoaded() const { return m_doc.IsCaseLoaded(); }
+
 int FrameDocumentAdapter::RenderTurn() const { return m_doc.m_renderTurn; }
 
 void FrameDocumentAdapter::SetRenderTurn(int turn) { m_doc.m_renderTurn = turn; }

@@ -19,6 +19,7 @@ public:
 
   bool IsCaseReady() const override;
   void SetCaseReady(bool ready) override;
+  bool IsCaseLoaded() const override;
   int RenderTurn() const override;
   void SetRenderTurn(int turn) override;
   void SetFrameRate(float framesPerSecond) override;

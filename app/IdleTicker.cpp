@@ -44,9 +44,15 @@ void IdleTicker::Start(int periodMs) {
   ArmWake();
 }
 
+void IdleTicker::RequestOnce(int quietMs) {
+  m_schedule.RequestOnce(quietMs, NowMs());
+  ArmWake();
+}
+
 void IdleTicker::Stop() {
   m_schedule.Stop();
   m_wake.Stop();
+  ArmWake(); // for a tick asked for on its own
 }
 
 void IdleTicker::ArmWake() {

@@ -4,8 +4,8 @@
 // event, which wxWidgets sends only after pending input and painting, so a
 // slow frame never holds the window's own painting back (see TickSchedule).
 //
-// Owned by its pane (a member); binds to the pane's events and calls the
-// pane's tick handler on the user-interface thread.
+// Owned by its pane or window (a member); binds to that window's events and
+// calls the tick handler on the user-interface thread.
 #pragma once
 
 #include <functional>
@@ -18,8 +18,8 @@
 
 class IdleTicker {
 public:
-  // owner: the pane whose idle events carry the ticks; timerId: the pane's
-  // timer identifier. onTick runs once per delivered tick.
+  // owner: the window whose idle events carry the ticks; timerId: the
+  // identifier of its timer. onTick runs once per delivered tick.
   IdleTicker(wxWindow& owner, int timerId, std::function<void()> onTick);
   ~IdleTicker();
   IdleTicker(const IdleTicker&) = delete;
@@ -27,6 +27,9 @@ public:
 
   void Start(int periodMs);
   void Stop();
+  // One tick besides the periodic ones, also while they are stopped, once
+  // the toolkit has had no size or paint event for quietMs.
+  void RequestOnce(int quietMs);
   bool IsRunning() const { return m_schedule.IsRunning(); }
 
   // The toolkit sized or painted a window: every ticker waits until it has

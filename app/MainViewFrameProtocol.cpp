@@ -73,6 +73,8 @@ bool MainViewFrameProtocol::OnDraw(int width, int height, const std::function<vo
   if (m_doc.RenderTurn() != FrameDocument::RENDER_TURN_MAIN) return false;
 
   if (!m_doc.IsCaseReady()) {
+    // A paused case: the rate of these turns is no frame rate.
+    if (m_doc.IsCaseLoaded()) return RepairTurn(width, height, draw);
     MeasureTurn();
     m_counterFrequency = m_clock.Frequency();
     return false;
@@ -102,4 +104,27 @@ bool MainViewFrameProtocol::OnDraw(int width, int height, const std::function<vo
   m_doc.SetRenderTurn(FrameDocument::RENDER_TURN_FEATURE);
   m_counterFrequency = m_clock.Frequency();
   return true;
+}
+
+bool MainViewFrameProtocol::RepairTurn(int width, int height, const std::function<void()>& draw) {
+  if (m_doc.RenderTurn() != FrameDocument::RENDER_TURN_MAIN || !m_doc.IsCaseLoaded()) return false;
+  // Frames apart from the ticks are no run of frames: the next tick starts
+  // a new one.
+  m_runStamps.clear();
+  m_bHasStamp = false;
+  const uint64_t changes = m_doc.ViewChangeCount();
+  const bool stale = m_lastFrame.IsStale(changes, width, height);
+  if (stale) {
+    const bool ready = m_doc.IsCaseReady();
+    if (!ready) m_doc.SetCaseReady(true);
+    if (draw) draw();
+    if (!ready) m_doc.SetCaseReady(false);
+    m_lastFrame.Record(changes, width, height);
+  }
+  m_doc.SetRenderTurn(FrameDocument::RENDER_TURN_FEATURE);
+  return stale;
+}
+
+bool MainViewFrameProtocol::NeedsPicture(int width, int height) const {
+  return m_doc.IsCaseLoaded() && m_lastFrame.IsStale(m_doc.ViewChangeCount(), width, height);
 }

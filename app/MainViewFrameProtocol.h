@@ -12,6 +12,10 @@
 // work: it does not end the run.) The view has at most one turn per tick, so
 // no figure exceeds the tick rate, however close timer jitter brings two
 // frames.
+// While the case is loaded but paused (the save-as dialog) and outside the
+// ticks (RepairTurn), a turn only draws the picture again when the window
+// lost it; such a frame measures nothing and keeps the rate shown: only a
+// new case starts again from 0.
 //
 // Owned by the main view; holds the view's counter stamps and its last drawn
 // frame. The document and the clock are not owned.
@@ -34,6 +38,16 @@ public:
   // context current, renders the scene and swaps the buffers; it runs only
   // when this turn draws. True when it drew.
   bool OnDraw(int width, int height, const std::function<void()>& draw);
+  // A turn outside the ticks (they may be stopped) for a window that lost
+  // its picture or changed size: on the main view's turn with a case
+  // loaded, draws when the last frame is no longer on screen or differs
+  // (LastDrawnFrame, without the refresh requests), with the case ready
+  // while it draws, as the picture shows a ready case; no search step, no
+  // measuring. Hands the turn on. True when it drew.
+  bool RepairTurn(int width, int height, const std::function<void()>& draw);
+  // A case is loaded and the view's picture at this size is not the one on
+  // screen (what RepairTurn would draw on its turn).
+  bool NeedsPicture(int width, int height) const;
   // The view's last drawn frame (an exposure forgets it).
   LastDrawnFrame& LastFrame() { return m_lastFrame; }
   // The turns start again after a pause (the frame was inactive): the time

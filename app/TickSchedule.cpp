@@ -14,17 +14,39 @@ int64_t TickSchedule::NextGridTime(int64_t nowMs) const {
   return (earliest + p - 1) / p * p; // times are positive
 }
 
+void TickSchedule::RequestOnce(int quietMs, int64_t nowMs) {
+  const int quiet = std::max(quietMs, 0);
+  int64_t due = nowMs;
+  if (m_bActivitySeen) due = std::max(due, m_lastActivityMs + quiet);
+  if (m_bRequested) {
+    m_quietMs = std::max(m_quietMs, quiet);
+    m_requestDueMs = std::max(m_requestDueMs, due);
+  } else {
+    m_bRequested = true;
+    m_quietMs = quiet;
+    m_requestDueMs = due;
+  }
+}
+
 bool TickSchedule::TakeTick(int64_t nowMs) {
-  if (!m_bRunning || nowMs < m_dueMs) return false;
-  m_dueMs = NextGridTime(nowMs);
+  const bool periodic = m_bRunning && nowMs >= m_dueMs;
+  const bool requested = m_bRequested && nowMs >= m_requestDueMs;
+  if (!periodic && !requested) return false;
+  if (periodic) m_dueMs = NextGridTime(nowMs);
+  if (requested) m_bRequested = false;
   return true;
 }
 
 int64_t TickSchedule::WaitMs(int64_t nowMs) const {
-  if (!m_bRunning) return -1;
-  return nowMs >= m_dueMs ? 0 : m_dueMs - nowMs;
+  if (!m_bRunning && !m_bRequested) return -1;
+  int64_t due = m_bRunning ? m_dueMs : m_requestDueMs;
+  if (m_bRunning && m_bRequested) due = std::min(due, m_requestDueMs);
+  return nowMs >= due ? 0 : due - nowMs;
 }
 
 void TickSchedule::NoteToolkitActivity(int64_t nowMs) {
+  m_bActivitySeen = true;
+  m_lastActivityMs = std::max(m_lastActivityMs, nowMs);
   if (m_bRunning) m_dueMs = std::max(m_dueMs, nowMs + m_periodMs);
+  if (m_bRequested) m_requestDueMs = std::max(m_requestDueMs, nowMs + m_quietMs);
 }

@@ -11,6 +11,10 @@
 // had no size or paint event for one period, so that no 3-D frame lands in
 // such a gap.
 //
+// Besides the periodic ticks, one tick can be asked for on its own, also
+// while they are stopped (RequestOnce): a window that lost its pixels needs
+// one frame, not a running loop. It too waits for the toolkit to be quiet.
+//
 // Owned by the pane's ticker (IdleTicker). Times are milliseconds of a steady
 // clock, passed in so that tests can drive it.
 #pragma once
@@ -25,15 +29,21 @@ public:
   void Stop() { m_bRunning = false; }
   bool IsRunning() const { return m_bRunning; }
 
-  // The loop is idle at nowMs. True when a tick is due; the next one is then
-  // due about one period after nowMs.
+  // Asks for one tick at nowMs or later, once the toolkit has had no size or
+  // paint event for quietMs (before or after nowMs). Requests made before
+  // that tick is taken are served by it.
+  void RequestOnce(int quietMs, int64_t nowMs);
+
+  // The loop is idle at nowMs. True when a tick is due; the next periodic
+  // one is then due about one period after nowMs.
   bool TakeTick(int64_t nowMs);
   // Milliseconds until the next tick is due (0 when it is due); -1 when the
-  // ticks are stopped.
+  // ticks are stopped and none was asked for.
   int64_t WaitMs(int64_t nowMs) const;
 
   // The toolkit sized or painted a window at nowMs: no tick before one
-  // period has passed without another.
+  // period (for an asked-for tick: its quiet time) has passed without
+  // another.
   void NoteToolkitActivity(int64_t nowMs);
 
 private:
@@ -44,4 +54,10 @@ private:
   bool m_bRunning = false;
   int m_periodMs = 0;
   int64_t m_dueMs = 0;
+  // The asked-for tick.
+  bool m_bRequested = false;
+  int m_quietMs = 0;
+  int64_t m_requestDueMs = 0;
+  bool m_bActivitySeen = false;
+  int64_t m_lastActivityMs = 0;
 };

@@ -4,8 +4,9 @@
 // context's objects), the view's window as the renderer sees it, the view,
 // its half of the render-turn protocol and the idle ticker of its timer.
 // It sets the view up once the window exists, draws on the view's turns,
-// shows the last frame on an exposure (an empty white view while no case is
-// loaded) and passes new sizes to the view.
+// passes new sizes to the view, and on an exposure or a new size asks the
+// frame to draw the views again (an empty white view at once while no case
+// is loaded): the ticks may be stopped while the frame is inactive.
 //
 // TView: the view (constructed from the document and the window; IsGLReady,
 // InitOpenGL, OnSize, DrawFrame). TProtocol: the view's frame protocol
@@ -19,13 +20,12 @@
 #include <wx/dcclient.h>
 #include <wx/glcanvas.h>
 
+#include "app/CMainFrame.h"
 #include "app/FrameDocumentAdapter.h"
 #include "app/GLCanvasWindow.h"
 #include "app/IdleTicker.h"
 #include "app/TimedPane.h"
 #include "plan/CRZBasicFrameworkDoc.h"
-
-class CMainFrame;
 
 template <class TView, class TProtocol> class ViewCanvas : public wxGLCanvas, public TimedPane {
 public:
@@ -54,6 +54,21 @@ public:
   }
   void StopTimer(int id) override {
     if (id == m_timerId) m_ticker.Stop();
+  }
+  void RepairTurn() override {
+    const bool ready = EnsureGLReady();
+    int w = 0;
+    int h = 0;
+    m_window.GetClientSize(w, h);
+    m_protocol.RepairTurn(w, h, [this, ready] {
+      if (ready) m_view.DrawFrame();
+    });
+  }
+  bool NeedsPicture() const override {
+    int w = 0;
+    int h = 0;
+    m_window.GetClientSize(w, h);
+    return m_protocol.NeedsPicture(w, h);
   }
 
 protected:
@@ -97,6 +112,7 @@ private:
     wxPaintDC dc(this); // validates the exposed area
     if (Document().IsCaseLoaded()) {
       m_window.ShowExposed(m_protocol.LastFrame());
+      m_frame.RequestViewRepair();
     } else {
       m_protocol.LastFrame().Forget();
       Draw(true); // the empty (white) view, at once
@@ -115,6 +131,7 @@ private:
     // The picture changes with the size (and the views' trackballs may
     // return to the identity rotation).
     Document().MarkViewChanged();
+    if (Document().IsCaseLoaded()) m_frame.RequestViewRepair();
     event.Skip();
   }
 

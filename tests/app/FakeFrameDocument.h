@@ -15,6 +15,7 @@ public:
     caseReady = ready;
     caseReadyChanges.push_back(ready);
   }
+  bool IsCaseLoaded() const override { return caseLoaded; }
   int RenderTurn() const override { return renderTurn; }
   void SetRenderTurn(int turn) override { renderTurn = turn; }
   void SetFrameRate(float fps) override {
@@ -58,6 +59,7 @@ public:
   }
 
   bool caseReady = false;
+  bool caseLoaded = false;
   int renderTurn = RENDER_TURN_MAIN;
   float frameRate = -1.0f;
   int frameRateWrites = 0;

@@ -20,23 +20,33 @@
 
 namespace {
 
-// Records every timer start and stop in one shared log, "start 1/30".
+// Records every timer start and stop in one shared log, "start 1/30", and
+// every repair turn, "repair main". A view has its picture again after
+// missingTurns repair turns (the first may find the other view's turn).
 class FakePane : public TimedPane {
 public:
-  FakePane(std::vector<std::string>& log) : m_log(log) {}
+  FakePane(std::vector<std::string>& log, const char* name) : m_log(log), m_name(name) {}
   void StartTimer(int id, int periodMs) override {
     m_log.push_back("start " + std::to_string(id) + "/" + std::to_string(periodMs));
   }
   void StopTimer(int id) override { m_log.push_back("stop " + std::to_string(id)); }
+  void RepairTurn() override {
+    m_log.push_back("repair " + m_name);
+    if (missingTurns > 0) --missingTurns;
+  }
+  bool NeedsPicture() const override { return missingTurns > 0; }
+
+  int missingTurns = 0;
 
 private:
   std::vector<std::string>& m_log;
+  std::string m_name;
 };
 
 struct Frame {
   FakeFrameDocument doc;
   std::vector<std::string> log;
-  FakePane panel{log}, mainView{log}, featureView{log};
+  FakePane panel{log, "panel"}, mainView{log, "main"}, featureView{log, "feature"};
   FrameController frame{&doc};
 
   void RegisterAll() {
@@ -152,6 +162,50 @@ TEST(FrameController, ForgottenPanesGetNoMoreTimerCalls) {
   f.log.clear();
   f.frame.OnActivate(true);
   f.frame.OnActivate(false);
+  EXPECT_TRUE(f.log.empty());
+}
+
+// A view that lost its picture while the frame is inactive (its timers
+// stopped) gets it back from one pass over both views' turns, repeated once
+// when a view found the other's turn; while the timers run, their ticks do it.
+TEST(FrameController, LostPicturesAreDrawnByOneOrTwoPassesWhileTheTimersAreStopped) {
+  struct Case {
+    const char* what;
+    bool timersRunning;
+    int mainMissing, featureMissing;
+    std::vector<std::string> repairs;
+  };
+  const std::vector<std::string> onePass = {"repair main", "repair feature"};
+  const std::vector<std::string> twoPasses = {"repair main", "repair feature", "repair main", "repair feature"};
+  const Case cases[] = {
+      {"timers running", true, 1, 1, {}},
+      {"both views on their turns", false, 1, 1, onePass},
+      {"nothing lost", false, 0, 0, onePass},
+      {"the main view found the fibula view's turn", false, 2, 0, twoPasses},
+      {"the fibula view still needs its picture", false, 0, 2, twoPasses},
+      {"a view that never gets its picture", false, 5, 0, twoPasses},
+  };
+  for (const Case& c : cases) {
+    Frame f;
+    f.RegisterAll();
+    f.frame.OnActivate(true);
+    if (!c.timersRunning) f.frame.OnActivate(false);
+    f.log.clear();
+    f.mainView.missingTurns = c.mainMissing;
+    f.featureView.missingTurns = c.featureMissing;
+    f.frame.RepairViews();
+    EXPECT_EQ(f.log, c.repairs) << c.what;
+  }
+  // Before all panes exist, or once they are forgotten, there is no pass.
+  Frame f;
+  f.frame.SetOpenGLView(&f.mainView);
+  f.frame.SetFeatureView(&f.featureView);
+  f.frame.RepairViews();
+  EXPECT_TRUE(f.log.empty());
+  f.RegisterAll();
+  f.frame.ForgetPanes();
+  f.log.clear();
+  f.frame.RepairViews();
   EXPECT_TRUE(f.log.empty());
 }
 

@@ -1,6 +1,7 @@
 // The views' ticks wait for the idle loop, keep about one period between
 // them whatever the loop was busy with, fall on the same grid for every
-// pane, and wait for the toolkit to finish a resize.
+// pane, and wait for the toolkit to finish a resize; a tick asked for on its
+// own comes once, also while the ticks are stopped.
 #include "app/TickSchedule.h"
 
 #include <gtest/gtest.h>
@@ -66,4 +67,42 @@ TEST(TickSchedule, TicksWaitUntilTheToolkitHasBeenQuietForAPeriod) {
   t.NoteToolkitActivity(83);
   EXPECT_FALSE(t.TakeTick(113));
   EXPECT_TRUE(t.TakeTick(120));
+}
+
+TEST(TickSchedule, ATickAskedForComesOnceTheToolkitIsQuietAndThenNoMore) {
+  TickSchedule t; // stopped: the frame is inactive
+  // The exposure that asks for the tick is itself toolkit activity.
+  t.NoteToolkitActivity(95);
+  t.RequestOnce(30, 100);
+  EXPECT_EQ(t.WaitMs(100), 25);
+  EXPECT_FALSE(t.TakeTick(110));
+  // More painting (the rest of the window) holds it back; a second request
+  // before it is taken adds no tick.
+  t.NoteToolkitActivity(120);
+  t.RequestOnce(30, 121);
+  EXPECT_FALSE(t.TakeTick(149));
+  EXPECT_EQ(t.WaitMs(149), 1);
+  EXPECT_TRUE(t.TakeTick(150));
+  // One tick, not a running loop: nothing more to wake for.
+  EXPECT_FALSE(t.TakeTick(400));
+  EXPECT_EQ(t.WaitMs(400), -1);
+  EXPECT_FALSE(t.IsRunning());
+
+  // Long after the last activity the tick is due at once.
+  t.RequestOnce(30, 1000);
+  EXPECT_EQ(t.WaitMs(1000), 0);
+  EXPECT_TRUE(t.TakeTick(1000));
+  EXPECT_FALSE(t.TakeTick(1000));
+}
+
+TEST(TickSchedule, ATickAskedForBesidesRunningTicksKeepsTheirGrid) {
+  TickSchedule t;
+  t.Start(30, 0);
+  t.RequestOnce(10, 5);
+  EXPECT_EQ(t.WaitMs(5), 0);
+  EXPECT_TRUE(t.TakeTick(5));
+  EXPECT_TRUE(t.TakeTick(30)); // the periodic one is still due on its grid
+  EXPECT_FALSE(t.TakeTick(31));
+  t.Stop();
+  EXPECT_EQ(t.WaitMs(40), -1);
 }

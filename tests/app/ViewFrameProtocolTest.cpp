@@ -328,3 +328,126 @@ TEST(ViewFrameProtocol, ASearchStepWithoutAPictureDoesNotEndTheRun) {
   // Two frames 60 ms apart, the step's time counted in.
   EXPECT_FLOAT_EQ(v.doc.frameRate, 1000.0f / 60.0f);
 }
+
+// Save the profile as pauses the case (caseReady cleared, the case still
+// loaded) while its dialogs are open: the views only draw again a picture
+// their windows lost, and neither those frames nor the paused turns touch the
+// frame rate, so the field still shows the rate of the last run of frames.
+TEST(ViewFrameProtocol, APausedCaseOnlyDrawsLostPicturesAndKeepsTheRate) {
+  Views v;
+  v.doc.caseLoaded = v.doc.caseReady = true;
+  for (int frame = 0; frame < 4; ++frame) {
+    ++v.doc.viewChanges;
+    v.TickMain();
+    v.TickFeature();
+    v.clock.now += 60;
+  }
+  ASSERT_FLOAT_EQ(v.doc.frameRate, 1000.0f / 60.0f);
+  const int writes = v.doc.frameRateWrites;
+
+  v.doc.caseReady = false; // the dialog opens; the ticks still run a while
+  for (int turn = 0; turn < 3; ++turn) {
+    v.clock.now += 30;
+    EXPECT_FALSE(v.TickMain());
+    EXPECT_FALSE(v.TickFeature());
+  }
+  // Another window went over both views and away again.
+  v.main.LastFrame().Forget();
+  v.feature.LastFrame().Forget();
+  v.clock.now += 30;
+  EXPECT_TRUE(v.main.OnDraw(v.width, v.height, [&v] {
+    ++v.mainDraws;
+    EXPECT_TRUE(v.doc.caseReady) << "the picture is the one of the ready case (measure lines)";
+  }));
+  EXPECT_FALSE(v.doc.caseReady);
+  EXPECT_TRUE(v.TickFeature());
+  EXPECT_FALSE(v.doc.caseReady) << "the fibula view's frame must not end the pause";
+  EXPECT_FALSE(v.TickMain());
+  EXPECT_FALSE(v.TickFeature());
+  EXPECT_EQ(v.mainDraws, 5);
+  EXPECT_EQ(v.featureDraws, 5);
+  EXPECT_EQ(v.doc.frameRateWrites, writes);
+
+  // The dialog closes; the frame is activated again and the next tick draws
+  // (the window was exposed once more). A save opens no new case.
+  v.doc.caseReady = true;
+  v.main.OnTicksStarted();
+  v.main.LastFrame().Forget();
+  v.clock.now += 30;
+  EXPECT_TRUE(v.TickMain());
+  EXPECT_FLOAT_EQ(v.doc.frameRate, 1000.0f / 60.0f);
+}
+
+// The frame's repair turns, outside the ticks (the frame is inactive): each
+// view draws on its own turn only what it lost, passes the turn on, and
+// measures nothing; the next run of ticks measures afresh.
+TEST(ViewFrameProtocol, RepairTurnsDrawOnlyLostPicturesAndMeasureNothing) {
+  Views v;
+  auto repairMain = [&v] { return v.main.RepairTurn(v.width, v.height, [&v] { ++v.mainDraws; }); };
+  auto repairFeature = [&v] {
+    return v.feature.RepairTurn(v.width / 3, v.height, [&v] {
+      ++v.featureDraws;
+      EXPECT_FALSE(v.doc.caseReady) << "the worker must see no case while the fibula view draws";
+    });
+  };
+  // Without a case nothing is drawn and the turn stays with the main view.
+  EXPECT_FALSE(repairMain());
+  EXPECT_FALSE(repairFeature());
+  EXPECT_EQ(v.doc.renderTurn, FrameDocument::RENDER_TURN_MAIN);
+  EXPECT_EQ(v.doc.frameRateWrites, 0);
+
+  v.doc.caseLoaded = v.doc.caseReady = true;
+  for (int frame = 0; frame < 3; ++frame) {
+    ++v.doc.viewChanges;
+    v.TickMain();
+    v.TickFeature();
+    v.clock.now += 40;
+  }
+  ASSERT_FLOAT_EQ(v.doc.frameRate, 25.0f);
+  const int writes = v.doc.frameRateWrites;
+  const int mainDraws = v.mainDraws, featureDraws = v.featureDraws;
+
+  // Nothing lost: no drawing, the turns still pass; a refresh request alone
+  // is no lost picture.
+  v.doc.refreshPending = true;
+  EXPECT_FALSE(v.main.NeedsPicture(v.width, v.height));
+  EXPECT_FALSE(repairMain());
+  EXPECT_EQ(v.doc.renderTurn, FrameDocument::RENDER_TURN_FEATURE);
+  EXPECT_FALSE(repairFeature());
+  EXPECT_EQ(v.doc.renderTurn, FrameDocument::RENDER_TURN_MAIN);
+  v.doc.refreshPending = false;
+
+  // The main view is exposed while the turn is the fibula view's: its own
+  // repair does nothing until the turn comes back.
+  v.doc.renderTurn = FrameDocument::RENDER_TURN_FEATURE;
+  v.main.LastFrame().Forget();
+  EXPECT_TRUE(v.main.NeedsPicture(v.width, v.height));
+  EXPECT_FALSE(repairMain());
+  EXPECT_FALSE(repairFeature());
+  EXPECT_TRUE(repairMain());
+  EXPECT_FALSE(v.main.NeedsPicture(v.width, v.height));
+  // A new size is a lost picture too; repairs 200 ms apart are no run.
+  v.clock.now += 200;
+  v.width += 50;
+  EXPECT_TRUE(v.feature.NeedsPicture(v.width / 3, v.height));
+  EXPECT_TRUE(repairFeature());
+  EXPECT_TRUE(repairMain());
+  EXPECT_TRUE(v.doc.caseReady);
+  EXPECT_EQ(v.mainDraws, mainDraws + 2);
+  EXPECT_EQ(v.featureDraws, featureDraws + 1);
+  EXPECT_EQ(v.doc.frameRateWrites, writes);
+
+  // The ticks start again: the first drawn frame publishes nothing, the
+  // second the rate of the new run.
+  v.doc.renderTurn = FrameDocument::RENDER_TURN_MAIN;
+  v.main.OnTicksStarted();
+  v.clock.now += 30;
+  ++v.doc.viewChanges;
+  EXPECT_TRUE(v.TickMain());
+  EXPECT_EQ(v.doc.frameRateWrites, writes);
+  v.TickFeature();
+  v.clock.now += 60;
+  ++v.doc.viewChanges;
+  EXPECT_TRUE(v.TickMain());
+  EXPECT_FLOAT_EQ(v.doc.frameRate, 1000.0f / 60.0f);
+}
