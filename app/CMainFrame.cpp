@@ -144,6 +144,8 @@ void CMainFrame::InitialUpdate() {
   m_pControlView->OnInitialUpdate();
   m_pOpenGLView->OnInitialUpdate();
   m_pFeatureView->OnInitialUpdate();
+  // The panel has laid its form out for the language's captions.
+  LayoutPanes();
 }
 
 bool CMainFrame::EnsureViewsReady() {
@@ -155,7 +157,10 @@ void CMainFrame::LayoutPanes() {
   if (!m_pSplitter || !m_pSplitter->IsShown()) return;
   const wxSize client = GetClientSize();
   m_pSplitter->SetSize(client);
-  const FrameController::PaneWidths w = FrameController::IdealPaneWidths(client.x);
+  // The panel's column widens to show its whole form where its share of the
+  // width is a little short of it (the desktop's controls are wider than the
+  // template's).
+  const FrameController::PaneWidths w = FrameController::FittedPaneWidths(client.x, m_pControlView->NeededWidth());
   // The sashes take their own pixels: the fibula view gets what remains.
   m_pSplitter->SetSashPosition(w.panel);
   m_pViewSplitter->SetSashPosition(w.main);

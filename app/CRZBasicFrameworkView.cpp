@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <fstream>
 #include <memory>
 
@@ -50,6 +51,19 @@ std::string FromDisplayLines(const std::string& text) {
     out += c;
   }
   return out;
+}
+
+// Sets the step of a toolkit scroll bar's arrows and keys (pixels). The
+// functions are looked up at run time: the program links the toolkit only
+// through wxWidgets. Without them the bar keeps the step it has.
+void SetScrollBarLineStep(GtkRange* bar, int step) {
+  using GetAdjustment = void* (*)(GtkRange*);
+  using SetStepIncrement = void (*)(void*, double);
+  static const auto getAdjustment = reinterpret_cast<GetAdjustment>(dlsym(RTLD_DEFAULT, "gtk_range_get_adjustment"));
+  static const auto setStepIncrement =
+      reinterpret_cast<SetStepIncrement>(dlsym(RTLD_DEFAULT, "gtk_adjustment_set_step_increment"));
+  if (!bar || !getAdjustment || !setStepIncrement) return;
+  if (void* adjustment = getAdjustment(bar)) setStepIncrement(adjustment, step);
 }
 
 } // namespace
@@ -199,16 +213,32 @@ void CRZBasicFrameworkView::LayOutControls() {
   const wxSize formSize(layout.form.width, layout.form.height);
   m_form->SetMinSize(formSize);
   m_form->SetSize(formSize);
-  // A wheel notch scrolls by a row of controls. The scroll position is kept
-  // in pixels: the toolkit counts the scroll range in whole units (the form's
-  // length rounded up, the pane's rounded down), so with coarser units a pane
-  // widened until the form nearly fitted kept up to two units of its scroll
-  // offset and hid the controls' left edges for a few pixels of the form's
-  // empty right margin.
-  m_wheelStep = DialogYToPixels(kWheelStepDu, base);
+  // A wheel notch and a line step scroll by a row of controls. The scroll
+  // position is kept in pixels: the toolkit counts the scroll range in whole
+  // units (the form's length rounded up, the pane's rounded down), so with
+  // coarser units a pane widened until the form nearly fitted kept up to two
+  // units of its scroll offset and hid the controls' left edges for a few
+  // pixels of the form's empty right margin.
+  m_rowStep = DialogYToPixels(kRowStepDu, base);
   SetScrollRate(1, 1);
   FitInside();
   m_dumpedFormRect = wxRect(); // the controls have moved on the form
+}
+
+int CRZBasicFrameworkView::NeededWidth() const {
+  // Beside the form, the pane's border and a vertical scroll bar that takes
+  // room of its own (GTK's overlay bars take none).
+  return m_form->GetSize().x + GetSize().x - GetClientSize().x;
+}
+
+void CRZBasicFrameworkView::AdjustScrollbars() {
+  wxScrolledWindow::AdjustScrollbars();
+  // wxWidgets has just set the scroll bars' line step to one scroll unit, a
+  // pixel: their arrows and Ctrl with an arrow key step by a row instead,
+  // as a wheel notch does. Page steps stay a page, and the toolkit keeps
+  // every step within the range.
+  if (m_rowStep > 0)
+    for (GtkRange* bar : m_scrollBar) SetScrollBarLineStep(bar, m_rowStep);
 }
 
 void CRZBasicFrameworkView::OnInitialUpdate() {
@@ -274,9 +304,9 @@ void CRZBasicFrameworkView::OnWheel(wxMouseEvent& event) {
   GetViewStart(&x, &y);
   // Up and right are positive rotations; the view moves the other way.
   if (horizontal && stepX > 0)
-    Scroll(x + notches * m_wheelStep / stepX, -1);
+    Scroll(x + notches * m_rowStep / stepX, -1);
   else if (!horizontal && stepY > 0)
-    Scroll(-1, y - notches * m_wheelStep / stepY);
+    Scroll(-1, y - notches * m_rowStep / stepY);
 }
 
 void CRZBasicFrameworkView::OnSliderWheel(wxMouseEvent& event) {

@@ -2,7 +2,8 @@
 // Builds its controls from the panel's table (ControlPanelTable.h), lays them
 // out from their dialog-unit rectangles in the template's 8-point font
 // (PanelLayout.h), scrolls when the pane is smaller than the form (a row of
-// controls per wheel notch; a slider takes the wheel only when focused),
+// controls per wheel notch and per line step of the scroll bars' arrows and
+// keys; a slider takes the wheel only when focused),
 // and forwards clicks, slider moves and its timer (TIMER_CONTROL_PANEL) to
 // the panel's controller, to which it offers its controls by id and the
 // clipboard. With TRELVAN_DUMP_LAYOUT=<file> in the environment it writes
@@ -44,6 +45,9 @@ public:
   void UpdatePanel();
 
   ControlPanelController& Controller() { return *m_controller; }
+  // The pane width that shows the whole form side to side: the form's width
+  // and whatever the pane's frame and vertical scroll bar take beside it.
+  int NeededWidth() const;
 
   void StartTimer(int id, int periodMs) override;
   void StopTimer(int id) override;
@@ -53,6 +57,7 @@ private:
   // Places the controls for their current captions (PanelLayout.h).
   void LayOutControls();
   void OnWheel(wxMouseEvent& event);
+  void AdjustScrollbars() override;
   void OnSliderWheel(wxMouseEvent& event);
   void OnControl(wxCommandEvent& event);
   void OnSlider(wxCommandEvent& event);
@@ -76,10 +81,10 @@ private:
   void SetSliderPos(int id, int position) override;
   bool SetText(const std::string& text) override; // the clipboard
 
-  // The form's template font, and how far a wheel notch scrolls: a row of
-  // controls.
+  // The form's template font, and how far a wheel notch or a line step
+  // scrolls: a row of controls.
   static constexpr int kTemplatePointSize = 8;
-  static constexpr int kWheelStepDu = 20;
+  static constexpr int kRowStepDu = 20;
   // A wheel turn within this time of the last one that scrolled the panel
   // scrolls it on, even over a focused slider.
   static constexpr long kWheelLatchMs = 600;
@@ -88,7 +93,7 @@ private:
   wxWindow* m_form = nullptr;          // the form the controls lie on, owned by this window
   std::map<int, wxWindow*> m_controls; // children, owned by this window
   std::vector<wxWindow*> m_windows;    // the same and the labels without an id, in the table's order
-  int m_wheelStep = 0;                 // pixels per wheel notch
+  int m_rowStep = 0;                   // pixels per wheel notch and line step
   // Wheel rotation not yet scrolled (a touchpad turns by less than a notch),
   // and when the wheel last scrolled the panel (ms).
   int m_wheelRotationX = 0;

@@ -88,3 +88,12 @@ FrameController::PaneWidths FrameController::IdealPaneWidths(int clientWidth) {
   const double cx = clientWidth;
   return PaneWidths{static_cast<int>(cx * 0.28), static_cast<int>(cx * 0.52), static_cast<int>(cx * 0.20)};
 }
+
+FrameController::PaneWidths FrameController::FittedPaneWidths(int clientWidth, int panelNeeded) {
+  const PaneWidths ideal = IdealPaneWidths(clientWidth);
+  const int panel = std::min(panelNeeded, clientWidth / 3);
+  if (panel <= ideal.panel) return ideal;
+  const int rest = clientWidth - panel;
+  const int main = rest * 52 / 72;
+  return PaneWidths{panel, main, rest - main};
+}

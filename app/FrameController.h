@@ -71,6 +71,12 @@ public:
   static WindowRect InitialWindowRect(int screenWidth, int screenHeight);
   // Ideal column widths for a client width: 28 %, 52 % and 20 %, truncated.
   static PaneWidths IdealPaneWidths(int clientWidth);
+  // The column widths used for a client width when the panel needs
+  // panelNeeded pixels to show its whole form: the ideal widths while the
+  // panel's share is enough; else the panel takes what it needs, up to a
+  // third of the client width, and the two views share the rest in their
+  // ideal proportion (52 : 20, the fibula view taking what remains).
+  static PaneWidths FittedPaneWidths(int clientWidth, int panelNeeded);
 
 private:
   bool AllPanesRegistered() const { return m_pOpenGLView && m_pFeatureView && m_pControlView; }

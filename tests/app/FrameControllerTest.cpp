@@ -315,3 +315,21 @@ TEST(FrameController, WindowPreparedWithinTheScreenAndPaneProportions) {
   EXPECT_EQ(odd.main, 643);  // 643.24
   EXPECT_EQ(odd.feature, 247);
 }
+
+TEST(FrameController, PanelColumnWidensToItsFormUpToAThird) {
+  const struct {
+    int client, needed, panel, main, feature;
+  } cases[] = {
+      {1000, 0, 280, 520, 200},   // no need: the ideal widths
+      {1240, 347, 347, 644, 248}, // the share is enough
+      {1240, 380, 380, 621, 239}, // the prepared frame: the whole form
+      {1024, 400, 341, 493, 190}, // at most a third
+      {1920, 380, 537, 998, 384}, // a wide window keeps its proportions
+  };
+  for (const auto& c : cases) {
+    const FrameController::PaneWidths w = FrameController::FittedPaneWidths(c.client, c.needed);
+    EXPECT_EQ(w.panel, c.panel) << c.client << " " << c.needed;
+    EXPECT_EQ(w.main, c.main) << c.client << " " << c.needed;
+    EXPECT_EQ(w.feature, c.feature) << c.client << " " << c.needed;
+  }
+}

@@ -51,8 +51,9 @@ view_area() {
   y=$(sed -n 's/^Y=//p' <<<"$geometry")
   w=$(sed -n 's/^WIDTH=//p' <<<"$geometry")
   h=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
-  # The main view is the middle column: 28 % to 80 % of the width.
-  cx=$((x + w * 30 / 100)) cw=$((w * 48 / 100)) cy=$((y + h / 10)) ch=$((h * 8 / 10))
+  # The main view is the middle column, from 28 % of the width (up to a third
+  # where the panel's column widens to its form) to 80 %.
+  cx=$((x + w * 35 / 100)) cw=$((w * 43 / 100)) cy=$((y + h / 10)) ch=$((h * 8 / 10))
 }
 
 # bone_pixels <window id>: bone-coloured pixels (red over green over blue,

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Starts the real program under a virtual X server of 1920x1080 with a fresh
 # home folder, answers the language dialog (Japanese, the preselected
-# choice), waits for the main window, checks that in a window of a maximised
-# window's size every shown control lies inside the panel's pane (from the
-# panel's layout dump), closes the window through the File menu and checks
-# for a clean exit (code 0, no process left); then the same in English. Last,
-# on a small screen of 1024x600 (where the panel scrolls), a wheel notch over
-# a slider scrolls the panel by at least a row of controls and leaves the
-# slider as it was; then, with the panel scrolled to the right, dragging the
+# choice), waits for the main window, checks that in the prepared window of
+# 1240x900 and in a window of a maximised window's size every shown control
+# lies inside the panel's pane and the form needs no horizontal scrolling
+# (from the panel's layout dump), closes the window through the File menu and
+# checks for a clean exit (code 0, no process left); then the same in
+# English. Last, on a small screen of 900x600 (where the panel scrolls), a
+# wheel notch over a slider scrolls the panel by at least a row of controls
+# and leaves the slider as it was; Ctrl+Down with a panel field focused (a
+# line step of the panel's scroll bar) scrolls it as far as the notch, and
+# line steps stop exactly at the form's bottom and top edges; then, with the
+# panel scrolled to the right, dragging the
 # splitter until the panel's pane is a little narrower than the form hides
 # no more of the form than it overflows the pane (the controls' left edges
 # in view), and widening it until the form fits scrolls it back to its left
@@ -28,7 +32,7 @@ need_tools "xvfb xdotool imagemagick" xvfb-run xdotool import compare
 
 if smoke_outside trelvan-smoke; then
   (SMOKE_SCREEN=1920x1080 SMOKE_PHASE=fit smoke_rerun_in_xvfb "$0" "$program") || exit $?
-  SMOKE_SCREEN=1024x600 SMOKE_PHASE=wheel smoke_rerun_in_xvfb "$0" "$program"
+  SMOKE_SCREEN=900x600 SMOKE_PHASE=wheel smoke_rerun_in_xvfb "$0" "$program"
 fi
 
 # --- inside the virtual X server ---
@@ -54,6 +58,19 @@ shot() {
 
 # panel_fits <frame> <language>
 panel_fits() {
+  # The prepared window (no window manager here maximises it) shows the
+  # whole form: every control inside the pane and no horizontal scrolling.
+  wait_for 30 test -f "$layout" || die "$2: no layout dump of the panel"
+  sleep 1
+  local geometry pane_w form_w outside
+  geometry=$(xdotool getwindowgeometry "$1" | awk '/Geometry/ { print $2 }')
+  [ "$geometry" = 1240x900 ] || die "$2: the window is $geometry, not prepared at 1240x900"
+  read -r _ _ _ pane_w _ _ _ form_w _ <<<"$(head -n 1 "$layout")"
+  [ "$form_w" -le "$pane_w" ] || die "$2: at 1240x900 the form ($form_w pixels) is wider than the panel's pane ($pane_w)"
+  outside=$(awk 'NR == 1 { x0 = $2; y0 = $3; x1 = $2 + $4; y1 = $3 + $5; next }
+    $2 < x0 || $3 < y0 || $2 + $4 > x1 || $3 + $5 > y1 { printf "%s ", $1 }' "$layout")
+  [ -z "$outside" ] || die "$2: controls outside the panel's pane at 1240x900: $outside ($(head -n 1 "$layout"))"
+
   # A maximised window on a 1920x1080 desktop, below its title bar.
   xdotool windowsize "$1" 1920 1000
   wait_for 30 pane_taller 900 || die "$2: no layout dump of the panel in the large window"
@@ -90,6 +107,42 @@ wheel_scrolls_panel() {
   local changed
   changed=$(compare -metric AE "$work/slider0.png" "$work/slider1.png" null: 2>&1) || true
   [ "${changed%.*}" = 0 ] || die "the wheel that scrolled the panel moved the MaxTH slider ($changed pixels differ)"
+  wheel_step=$((sy - y_after))
+}
+
+# form_top, form_bottom, pane_top, pane_bottom: from the layout dump.
+form_top() { awk '$1 == 0 { print $7; exit }' "$layout"; }
+form_bottom() { awk '$1 == 0 { print $7 + $9; exit }' "$layout"; }
+pane_top() { awk '$1 == 0 { print $3; exit }' "$layout"; }
+pane_bottom() { awk '$1 == 0 { print $3 + $5; exit }' "$layout"; }
+
+# keys_step_panel: with a field of the panel focused, Ctrl+Down (a line step
+# of the panel's scroll bar, as its arrows make) scrolls the panel as far as
+# a wheel notch; line steps end exactly where the form's bottom edge meets
+# the pane's, and Ctrl+Up steps back to its top edge.
+keys_step_panel() {
+  local top moved
+  click_control 1051
+  sleep 0.5
+  top=$(form_top)
+  xdotool key --clearmodifiers ctrl+Down
+  top_moved() { [ "$(form_top)" -ne "$top" ]; }
+  wait_for 5 top_moved || die "Ctrl+Down with a panel field focused did not scroll the panel"
+  sleep 1 # the toolkit animates the step
+  moved=$((top - $(form_top)))
+  [ "$moved" -eq "$wheel_step" ] || die "a line step scrolled the panel by $moved pixels, not a wheel notch's $wheel_step"
+  # Each step ends its animation before the next key, which would otherwise
+  # start from part of the way.
+  for _ in $(seq 1 12); do xdotool key --clearmodifiers ctrl+Down; sleep 0.25; done
+  at_bottom() { [ "$(form_bottom)" -le "$(pane_bottom)" ]; }
+  wait_for 10 at_bottom || die "line steps did not reach the form's bottom edge ($(head -n 1 "$layout"))"
+  sleep 1
+  [ "$(form_bottom)" -eq "$(pane_bottom)" ] || die "line steps went past the form's bottom edge ($(head -n 1 "$layout"))"
+  for _ in $(seq 1 12); do xdotool key --clearmodifiers ctrl+Up; sleep 0.25; done
+  at_top() { [ "$(form_top)" -ge "$(pane_top)" ]; }
+  wait_for 10 at_top || die "line steps did not reach the form's top edge ($(head -n 1 "$layout"))"
+  sleep 1
+  [ "$(form_top)" -eq "$(pane_top)" ] || die "line steps went past the form's top edge ($(head -n 1 "$layout"))"
 }
 
 # form_left: the form's left edge on screen (it lies left of the pane's
@@ -151,9 +204,10 @@ if [ "$SMOKE_PHASE" = wheel ]; then
   start_program "$program"
   frame=$(wait_window '^Trelvan ver ' 30) || die "no main window on the small screen"
   wheel_scrolls_panel
+  keys_step_panel
   widening_unscrolls_panel
   exit_through_menu "$frame"
-  echo "PASS: a wheel notch scrolls the panel by a row and leaves its sliders alone; a widened pane scrolls the panel back"
+  echo "PASS: a wheel notch and a line step scroll the panel by a row, line steps end at the form's edges, the wheel leaves the sliders alone; a widened pane scrolls the panel back"
   exit 0
 fi
 
