@@ -16,16 +16,11 @@ int64_t TickSchedule::NextGridTime(int64_t nowMs) const {
 
 void TickSchedule::RequestOnce(int quietMs, int64_t nowMs) {
   const int quiet = std::max(quietMs, 0);
-  int64_t due = nowMs;
-  if (m_bActivitySeen) due = std::max(due, m_lastActivityMs + quiet);
-  if (m_bRequested) {
-    m_quietMs = std::max(m_quietMs, quiet);
-    m_requestDueMs = std::max(m_requestDueMs, due);
-  } else {
-    m_bRequested = true;
-    m_quietMs = quiet;
-    m_requestDueMs = due;
-  }
+  const int64_t due = std::max(nowMs, m_lastActivityMs + quiet);
+  // A request still open is served by one tick that satisfies both.
+  m_quietMs = m_bRequested ? std::max(m_quietMs, quiet) : quiet;
+  m_requestDueMs = m_bRequested ? std::max(m_requestDueMs, due) : due;
+  m_bRequested = true;
 }
 
 bool TickSchedule::TakeTick(int64_t nowMs) {
@@ -45,7 +40,6 @@ int64_t TickSchedule::WaitMs(int64_t nowMs) const {
 }
 
 void TickSchedule::NoteToolkitActivity(int64_t nowMs) {
-  m_bActivitySeen = true;
   m_lastActivityMs = std::max(m_lastActivityMs, nowMs);
   if (m_bRunning) m_dueMs = std::max(m_dueMs, nowMs + m_periodMs);
   if (m_bRequested) m_requestDueMs = std::max(m_requestDueMs, nowMs + m_quietMs);

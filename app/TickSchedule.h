@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 class TickSchedule {
 public:
@@ -58,6 +59,6 @@ private:
   bool m_bRequested = false;
   int m_quietMs = 0;
   int64_t m_requestDueMs = 0;
-  bool m_bActivitySeen = false;
-  int64_t m_lastActivityMs = 0;
+  // The toolkit's last size or paint event; far in the past before any.
+  int64_t m_lastActivityMs = std::numeric_limits<int64_t>::min() / 2;
 };
