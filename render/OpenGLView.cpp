@@ -220,7 +220,9 @@ void OpenGLView::Render(bool pickOnly) {
   // the volume slices, which blend over what is already drawn.
   glColor4f(1.0f, 1.0f, 0.0f, 1.0f);
   if (d.m_bShowSurface) DrawSurface(d.m_mandibleSurface);
-  if (d.m_bCaseReady) DrawMeasureLines(d.m_measureTool, -eye);
+  // Loaded, not ready: the readiness pauses the worker (a dialog over the
+  // case), and the picture behind it still shows the case.
+  if (d.IsCaseLoaded()) DrawMeasureLines(d.m_measureTool, -eye);
   if (d.m_bShowMandiblePlane) DrawLowerBorderPlane();
   if (d.m_bShowCuttingPlanes) DrawCutPlanes();
   DrawAnalysisOverlays();

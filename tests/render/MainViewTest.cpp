@@ -560,6 +560,31 @@ TEST_F(MainView, LengthLabelShowsWithTheAnalysisOnAndOff) {
   EXPECT_TRUE(grab.left == grab.right && grab.top == grab.bottom) << "the label became the box's grab area";
 }
 
+// While a dialog pauses the case (the case-ready flag cleared, the case
+// still loaded), a picture drawn again behind it is the picture of the
+// ready case, measurement lines and their lengths included.
+TEST_F(MainView, APausedCaseShowsItsMeasurementsAsWhenReady) {
+  CRZBasicFrameworkDoc& d = *s_doc;
+  MeasureTool& tool = d.m_measureTool;
+  tool.Clear();
+  tool.m_points = {Vector3f(-0.2f, -0.5f, 0.1f), Vector3f(0.2f, -0.5f, 0.1f)};
+  tool.AddLengthLabel(0, 1);
+  ASSERT_EQ(tool.m_lengthLabels.size(), 1u);
+  ASSERT_EQ(tool.m_lengthLabels[0].m_lineColour, Vector3f(1.0f, 0.0f, 0.0f));
+  s_view->RenderScene();
+  const std::vector<uint8_t> ready = s_main->ReadRGBA();
+  d.m_bCaseReady = false;
+  s_view->RenderScene();
+  d.m_bCaseReady = true;
+  const std::vector<uint8_t> paused = s_main->ReadRGBA();
+  tool.Clear();
+
+  EXPECT_GT(CountPixels(ready, kSize, kSize, [](int, int, const Rgba& p) { return p.r > 200 && p.g < 60 && p.b < 60; }),
+            20)
+      << "no measurement line";
+  EXPECT_TRUE(paused == ready) << "the paused case's picture differs";
+}
+
 // Arranged segments show their end markers: the selected end red, with no
 // OpenGL error.
 TEST_F(MainView, SegmentEndMarkersShowTheSelectedEndInRed) {
