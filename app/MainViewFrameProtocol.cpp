@@ -115,10 +115,10 @@ bool MainViewFrameProtocol::RepairTurn(int width, int height, const std::functio
   const uint64_t changes = m_doc.ViewChangeCount();
   const bool stale = m_lastFrame.IsStale(changes, width, height);
   if (stale) {
-    const bool ready = m_doc.IsCaseReady();
-    if (!ready) m_doc.SetCaseReady(true);
+    // The case-ready flag stays as it is: while a dialog pauses the case it
+    // keeps the analysis worker from starting a pass that the dialog's save
+    // would wait for. The drawing shows any loaded case.
     if (draw) draw();
-    if (!ready) m_doc.SetCaseReady(false);
     m_lastFrame.Record(changes, width, height);
   }
   m_doc.SetRenderTurn(FrameDocument::RENDER_TURN_FEATURE);

@@ -41,9 +41,11 @@ public:
   // A turn outside the ticks (they may be stopped) for a window that lost
   // its picture or changed size: on the main view's turn with a case
   // loaded, draws when the last frame is no longer on screen or differs
-  // (LastDrawnFrame, without the refresh requests), with the case ready
-  // while it draws, as the picture shows a ready case; no search step, no
-  // measuring. Hands the turn on. True when it drew.
+  // (LastDrawnFrame, without the refresh requests); no search step, no
+  // measuring. The case-ready flag is left as it is (cleared while a dialog
+  // pauses the case, so the worker starts no pass behind it); the view
+  // draws a loaded case whether or not it is ready. Hands the turn on. True
+  // when it drew.
   bool RepairTurn(int width, int height, const std::function<void()>& draw);
   // A case is loaded and the view's picture at this size is not the one on
   // screen (what RepairTurn would draw on its turn).

@@ -11,6 +11,9 @@
 //   - beside it one whole frame of the fibula view (its square is as tall as
 //     the pane) at the shipped slice counts.
 //   - the pick pass of a press that picks for itself, in either view;
+//   - one frame with the pointer over the bone, after a move of one pixel
+//     (the frame then takes the pick for its cursor sphere first) and
+//     without;
 //   - one frame of a right drag over two arranged segments at the HS slice
 //     count, with a segment end turned by one pixel of mouse motion before
 //     each frame (the input rules, the placement update and the frame), and
@@ -200,6 +203,40 @@ void BM_PickPass(benchmark::State& state) {
 BENCHMARK(BM_PickPass)
     ->Args({256, 0})
     ->Args({512, 0})
+    ->Args({256, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0)
+    ->ComputeStatistics("min", MinOf);
+
+// One frame of the pointer resting over the bone after a move of one pixel
+// (range(1) = 1: the frame first takes the pick under the new position for
+// its cursor sphere) or with nothing changed since the last frame's pick (0).
+// The program draws no frame at all while nothing changes; the difference is
+// what following the pointer costs a frame.
+void BM_MainViewHover(benchmark::State& state) {
+  Views& views = TheViews();
+  Views::Loaded l = views.Load();
+  CRZBasicFrameworkDoc& d = *l.doc;
+  d.m_hqSliceCount = static_cast<int>(state.range(0));
+  const bool move = state.range(1) != 0;
+  const float y = kViewHeight / 2.0f - kViewWidth / 8.0f;
+  d.m_mainMousePos = MousePosition{kViewWidth / 2.0f, y};
+  l.view->DrawFrame(); // the first frame builds the program variants
+  float x = d.m_mainMousePos.x;
+  for (auto _ : state) {
+    if (move) {
+      x = x == kViewWidth / 2.0f ? x + 1.0f : kViewWidth / 2.0f;
+      d.m_mainMousePos = MousePosition{x, y};
+      d.MarkViewChanged();
+    }
+    l.view->DrawFrame();
+  }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["hit"] = d.m_bMainPickValid;
+}
+BENCHMARK(BM_MainViewHover)
+    ->Args({256, 0})
     ->Args({256, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

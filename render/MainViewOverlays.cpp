@@ -276,7 +276,7 @@ void ProjectMeasureLabels(MeasureTool& tool, const double* modelview, const doub
 
 void DrawMeasureLabelTexts(MeasureTool& tool, GLTextRenderer& text, int clientWidth, int clientHeight,
                            int viewportSide) {
-  if (!tool.m_pDoc || !tool.m_pDoc->m_bCaseReady || tool.m_lengthLabels.empty()) return;
+  if (!tool.m_pDoc || !tool.m_pDoc->IsCaseLoaded() || tool.m_lengthLabels.empty()) return;
   const float half = static_cast<float>(viewportSide) / 2.0f;
   if (!(half > 0.0f)) return;
   const float left = static_cast<float>(clientWidth / 2 - static_cast<int>(half));

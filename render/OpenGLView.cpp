@@ -145,6 +145,12 @@ void OpenGLView::Render(bool pickOnly) {
   CRZBasicFrameworkDoc& d = *m_pDoc;
   // Read before drawing: a change made meanwhile makes this pick stale.
   const uint64_t changeCount = d.ViewChangeCount();
+  // The cursor sphere shows the pick under this frame's pointer on this
+  // frame's picture. The frame's own pick comes after the sphere is drawn:
+  // with the last pick, the sphere stayed where the pointer was one move
+  // before, for as long as nothing else drew. The pick pass costs a small
+  // part of a frame, where asking for one more frame would cost a whole one.
+  if (!pickOnly && !d.m_mainPickStamp.IsAt(d.m_mainMousePos, changeCount)) Render(true);
 
   // Fewer slices while any button drags in either view keep dragging
   // interactive.
@@ -214,7 +220,9 @@ void OpenGLView::Render(bool pickOnly) {
   // the volume slices, which blend over what is already drawn.
   glColor4f(1.0f, 1.0f, 0.0f, 1.0f);
   if (d.m_bShowSurface) DrawSurface(d.m_mandibleSurface);
-  if (d.m_bCaseReady) DrawMeasureLines(d.m_measureTool, -eye);
+  // Loaded, not ready: the readiness pauses the worker (a dialog over the
+  // case), and the picture behind it still shows the case.
+  if (d.IsCaseLoaded()) DrawMeasureLines(d.m_measureTool, -eye);
   if (d.m_bShowMandiblePlane) DrawLowerBorderPlane();
   if (d.m_bShowCuttingPlanes) DrawCutPlanes();
   DrawAnalysisOverlays();

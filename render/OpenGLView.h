@@ -44,7 +44,11 @@ public:
   void ResizeViewport(int w, int h, bool reset);
 
   // One frame into the back buffer (the view's context is made current
-  // first). Needs a loaded case. Returns false (the result is not used).
+  // first), its cursor sphere at the pick under the pointer on this very
+  // picture: when no pick was taken at this pointer position since the
+  // picture last changed, the pick pass (TakePick) takes it first. Needs a
+  // loaded case; never call with the analysis lock held. Returns false (the
+  // result is not used).
   bool RenderScene();
   // The pick of the frame RenderScene would draw now, without drawing it:
   // context current, then what lies under the pointer (m_mainMousePos) is

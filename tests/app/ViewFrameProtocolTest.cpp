@@ -333,6 +333,9 @@ TEST(ViewFrameProtocol, ASearchStepWithoutAPictureDoesNotEndTheRun) {
 // loaded) while its dialogs are open: the views only draw again a picture
 // their windows lost, and neither those frames nor the paused turns touch the
 // frame rate, so the field still shows the rate of the last run of frames.
+// Nothing ends the pause meanwhile, not even for the length of a frame: the
+// analysis worker (alive while the automatic search runs) would start a pass
+// that the dialog's save then waits for.
 TEST(ViewFrameProtocol, APausedCaseOnlyDrawsLostPicturesAndKeepsTheRate) {
   Views v;
   v.doc.caseLoaded = v.doc.caseReady = true;
@@ -346,6 +349,7 @@ TEST(ViewFrameProtocol, APausedCaseOnlyDrawsLostPicturesAndKeepsTheRate) {
   const int writes = v.doc.frameRateWrites;
 
   v.doc.caseReady = false; // the dialog opens; the ticks still run a while
+  v.doc.caseReadyChanges.clear();
   for (int turn = 0; turn < 3; ++turn) {
     v.clock.now += 30;
     EXPECT_FALSE(v.TickMain());
@@ -357,15 +361,24 @@ TEST(ViewFrameProtocol, APausedCaseOnlyDrawsLostPicturesAndKeepsTheRate) {
   v.clock.now += 30;
   EXPECT_TRUE(v.main.OnDraw(v.width, v.height, [&v] {
     ++v.mainDraws;
-    EXPECT_TRUE(v.doc.caseReady) << "the picture is the one of the ready case (measure lines)";
+    EXPECT_FALSE(v.doc.caseReady) << "the main view's frame ended the pause";
   }));
-  EXPECT_FALSE(v.doc.caseReady);
   EXPECT_TRUE(v.TickFeature());
-  EXPECT_FALSE(v.doc.caseReady) << "the fibula view's frame must not end the pause";
   EXPECT_FALSE(v.TickMain());
   EXPECT_FALSE(v.TickFeature());
-  EXPECT_EQ(v.mainDraws, 5);
-  EXPECT_EQ(v.featureDraws, 5);
+  // The frame's repair turns, the path of a lost picture while the ticks
+  // are stopped.
+  v.main.LastFrame().Forget();
+  v.feature.LastFrame().Forget();
+  EXPECT_TRUE(v.main.RepairTurn(v.width, v.height, [&v] {
+    ++v.mainDraws;
+    EXPECT_FALSE(v.doc.caseReady) << "the main view's repair ended the pause";
+  }));
+  EXPECT_TRUE(v.feature.RepairTurn(v.width / 3, v.height, [&v] { ++v.featureDraws; }));
+  EXPECT_FALSE(v.doc.caseReady);
+  EXPECT_TRUE(v.doc.caseReadyChanges.empty()) << "the pause was ended for a while";
+  EXPECT_EQ(v.mainDraws, 6);
+  EXPECT_EQ(v.featureDraws, 6);
   EXPECT_EQ(v.doc.frameRateWrites, writes);
 
   // The dialog closes; the frame is activated again and the next tick draws

@@ -2,17 +2,21 @@
 // views' case graphics on two sharing off-screen contexts: its viewport and
 // trackball on resizes, the camera, the slice budget, the interleaved
 // slicing of arranged segments, the withdrawal of the refresh request, the
-// pick, the vessel path carried onto the mandible, the shape-error colours
-// of arranged segments, and the overlays (segment end markers, cutting
-// planes with their band, the shape-error table, the length labels).
+// pick and the cursor sphere at it, the vessel path carried onto the
+// mandible, the shape-error colours of arranged segments, and the overlays
+// (segment end markers, cutting planes with their band, the shape-error
+// table, the length labels).
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "FakeUserInterface.h"
 #include "analysis/ArchScene.h"
@@ -225,6 +229,68 @@ TEST_F(MainView, DrawsTheMandibleInBoneColoursAndPicksItsFrontSurface) {
   s_doc->m_mainMousePos = MousePosition{2.0f, 2.0f};
   s_view->RenderScene();
   EXPECT_FALSE(s_doc->m_bMainPickValid);
+}
+
+// The yellow cursor sphere is drawn under the pointer by the first frame
+// after the pointer moved or the picture changed under it, and that frame
+// asks for no other: the views draw nothing more once the pointer rests.
+// Seen from the front with a fourfold zoom on the chin, the bone fills the
+// band of window rows 28 to 100.
+TEST_F(MainView, TheFirstFrameAfterAMoveDrawsTheCursorSphereUnderThePointer) {
+  CRZBasicFrameworkDoc& d = *s_doc;
+  d.m_hqSliceCount = 256;
+  d.m_mainZoom = 4.0f;
+  d.m_mainPan = Vector3f(0.0f, 0.0f, 0.125f);
+  // The centre of the sphere's yellow pixels (window pixels from the bottom
+  // left), or none.
+  auto sphere = [&]() -> std::optional<std::pair<double, double>> {
+    const std::vector<uint8_t> rgba = s_main->ReadRGBA();
+    double sx = 0.0, sy = 0.0;
+    const int n = CountPixels(rgba, kSize, kSize, [&](int x, int y, const Rgba& p) {
+      const bool yellow = p.r > 120 && p.g > 120 && p.b < 60 && std::abs(p.r - p.g) < 40;
+      if (yellow) sx += x, sy += y;
+      return yellow;
+    });
+    if (n < 8) return std::nullopt;
+    return std::make_pair(sx / n, sy / n);
+  };
+  auto pointerTo = [&](float x, float y) {
+    d.m_mainMousePos = MousePosition{x, y};
+    d.MarkViewChanged();
+  };
+  pointerTo(32.0f, 64.0f);
+  s_view->DrawFrame();
+  s_view->DrawFrame();
+  ASSERT_TRUE(sphere()) << "no sphere at rest";
+
+  enum Change { Move, Zoom };
+  struct Step {
+    Change change;
+    float x, y; // the pointer (Move) or the zoom (Zoom, x)
+    bool onBone;
+  } steps[] = {{Move, 96, 64, true},   {Move, 90, 64, true}, {Move, 84, 70, true}, {Move, 78, 76, true},
+               {Move, 64, 116, false}, {Move, 40, 60, true}, {Zoom, 6, 0, true},   {Zoom, 4, 0, true}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(testing::Message() << (step.change == Move ? "move to " : "zoom ") << step.x << " " << step.y);
+    if (step.change == Move) {
+      pointerTo(step.x, step.y);
+    } else {
+      d.m_mainZoom = step.x;
+      d.MarkViewChanged();
+    }
+    const uint64_t changes = d.ViewChangeCount();
+    const int swaps = s_mainWindow->swaps;
+    s_view->DrawFrame();
+    EXPECT_EQ(s_mainWindow->swaps, swaps + 1);
+    EXPECT_EQ(d.ViewChangeCount(), changes) << "the frame asked for another";
+    EXPECT_TRUE(d.m_mainPickStamp.IsAt(d.m_mainMousePos, changes));
+    const auto centre = sphere();
+    EXPECT_EQ(centre.has_value(), step.onBone);
+    if (centre) {
+      EXPECT_NEAR(centre->first, d.m_mainMousePos.x, 2.0);
+      EXPECT_NEAR(centre->second, d.m_mainMousePos.y, 2.0);
+    }
+  }
 }
 
 TEST_F(MainView, SliceBudgetDropsWhileAnyButtonDragsInEitherView) {
@@ -492,6 +558,31 @@ TEST_F(MainView, LengthLabelShowsWithTheAnalysisOnAndOff) {
   EXPECT_GT(off, 10) << "no label with the analysis off";
   EXPECT_GT(on, 10) << "no label with the analysis on";
   EXPECT_TRUE(grab.left == grab.right && grab.top == grab.bottom) << "the label became the box's grab area";
+}
+
+// While a dialog pauses the case (the case-ready flag cleared, the case
+// still loaded), a picture drawn again behind it is the picture of the
+// ready case, measurement lines and their lengths included.
+TEST_F(MainView, APausedCaseShowsItsMeasurementsAsWhenReady) {
+  CRZBasicFrameworkDoc& d = *s_doc;
+  MeasureTool& tool = d.m_measureTool;
+  tool.Clear();
+  tool.m_points = {Vector3f(-0.2f, -0.5f, 0.1f), Vector3f(0.2f, -0.5f, 0.1f)};
+  tool.AddLengthLabel(0, 1);
+  ASSERT_EQ(tool.m_lengthLabels.size(), 1u);
+  ASSERT_EQ(tool.m_lengthLabels[0].m_lineColour, Vector3f(1.0f, 0.0f, 0.0f));
+  s_view->RenderScene();
+  const std::vector<uint8_t> ready = s_main->ReadRGBA();
+  d.m_bCaseReady = false;
+  s_view->RenderScene();
+  d.m_bCaseReady = true;
+  const std::vector<uint8_t> paused = s_main->ReadRGBA();
+  tool.Clear();
+
+  EXPECT_GT(CountPixels(ready, kSize, kSize, [](int, int, const Rgba& p) { return p.r > 200 && p.g < 60 && p.b < 60; }),
+            20)
+      << "no measurement line";
+  EXPECT_TRUE(paused == ready) << "the paused case's picture differs";
 }
 
 // Arranged segments show their end markers: the selected end red, with no
