@@ -81,6 +81,8 @@ CRZBasicFrameworkView::CRZBasicFrameworkView(wxWindow* parent, CMainFrame& frame
   Bind(wxEVT_CHECKBOX, &CRZBasicFrameworkView::OnControl, this);
   Bind(wxEVT_RADIOBUTTON, &CRZBasicFrameworkView::OnControl, this);
   Bind(wxEVT_SLIDER, &CRZBasicFrameworkView::OnSlider, this);
+  Bind(wxEVT_SCROLLWIN_LINEUP, &CRZBasicFrameworkView::OnLineStep, this);
+  Bind(wxEVT_SCROLLWIN_LINEDOWN, &CRZBasicFrameworkView::OnLineStep, this);
   if (const char* dump = std::getenv("TRELVAN_DUMP_LAYOUT")) m_layoutDumpPath = dump;
 }
 
@@ -234,11 +236,39 @@ int CRZBasicFrameworkView::NeededWidth() const {
 void CRZBasicFrameworkView::AdjustScrollbars() {
   wxScrolledWindow::AdjustScrollbars();
   // wxWidgets has just set the scroll bars' line step to one scroll unit, a
-  // pixel: their arrows and Ctrl with an arrow key step by a row instead,
-  // as a wheel notch does. Page steps stay a page, and the toolkit keeps
-  // every step within the range.
+  // pixel: Ctrl with an arrow key steps by a row instead, as a wheel notch
+  // does, and a held arrow scrolls a row in about 20 frames. Page steps stay
+  // a page, and the toolkit keeps every step within the range. A step the
+  // toolkit animates reaches the panel as moves of the bar, which it
+  // follows; one it makes at once, as a line step (OnLineStep).
   if (m_rowStep > 0)
     for (GtkRange* bar : m_scrollBar) SetScrollBarLineStep(bar, m_rowStep);
+}
+
+void CRZBasicFrameworkView::OnLineStep(wxScrollWinEvent& event) {
+  // wxWidgets would scroll a line step by one scroll unit, a pixel, and set
+  // the bar back there, which is what the toolkit's row-sized step came to
+  // whenever it was not animated: animations off in the desktop's settings,
+  // or a frame so late that the animation ended at once.
+  const int orient = event.GetOrientation();
+  int unitX = 0;
+  int unitY = 0;
+  GetScrollPixelsPerUnit(&unitX, &unitY);
+  const int unit = orient == wxHORIZONTAL ? unitX : unitY;
+  if (unit <= 0 || m_rowStep <= 0) {
+    event.Skip();
+    return;
+  }
+  int x = 0;
+  int y = 0;
+  GetViewStart(&x, &y);
+  const int lines = event.GetEventType() == wxEVT_SCROLLWIN_LINEDOWN ? 1 : -1;
+  const int last = GetScrollRange(orient) - GetScrollThumb(orient);
+  const int to = LineStepPosition(orient == wxHORIZONTAL ? x : y, lines, std::max(1, m_rowStep / unit), last);
+  if (orient == wxHORIZONTAL)
+    Scroll(to, -1);
+  else
+    Scroll(-1, to);
 }
 
 void CRZBasicFrameworkView::OnInitialUpdate() {

@@ -58,6 +58,9 @@ private:
   void LayOutControls();
   void OnWheel(wxMouseEvent& event);
   void AdjustScrollbars() override;
+  // A line step of the scroll bars (Ctrl with an arrow key): a row, within
+  // the scroll range.
+  void OnLineStep(wxScrollWinEvent& event);
   void OnSliderWheel(wxMouseEvent& event);
   void OnControl(wxCommandEvent& event);
   void OnSlider(wxCommandEvent& event);

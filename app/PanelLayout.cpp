@@ -31,6 +31,11 @@ int DialogXToPixels(int du, DialogBase base) { return MulDivRound(du, base.x, 4)
 
 int DialogYToPixels(int du, DialogBase base) { return MulDivRound(du, base.y, 8); }
 
+int LineStepPosition(int position, int lines, int step, int last) {
+  const long long to = static_cast<long long>(position) + static_cast<long long>(lines) * step;
+  return static_cast<int>(std::clamp<long long>(to, 0, std::max(last, 0)));
+}
+
 PanelPixelLayout LayOutPanel(const std::vector<PanelControl>& table, DialogBase base,
                              const std::vector<PanelSize>& needed) {
   const std::size_t n = table.size();

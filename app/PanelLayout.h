@@ -37,6 +37,12 @@ struct PanelPixelLayout {
 int DialogXToPixels(int du, DialogBase base);
 int DialogYToPixels(int du, DialogBase base);
 
+// Where a line step of the panel's scroll bars (an arrow, Ctrl with an arrow
+// key) takes a scroll position: `lines` steps of `step` further (back when
+// negative), but not before the form's start nor past `last`, where its end
+// meets the pane's. All in the same units.
+int LineStepPosition(int position, int lines, int step, int last);
+
 // needed[i]: the pixels control table[i] needs to show its whole content (0
 // for none). Group boxes and the multi-line field keep their template height.
 PanelPixelLayout LayOutPanel(const std::vector<PanelControl>& table, DialogBase base,

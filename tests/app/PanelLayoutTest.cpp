@@ -62,6 +62,30 @@ TEST(PanelLayout, DialogUnitsRoundToTheNearestPixel) {
   EXPECT_EQ(DialogYToPixels(3, kBase), 5);     // 4.875
 }
 
+// A form of 826 pixels in a pane of 518 scrolls 308; a row is 33 pixels.
+TEST(PanelLayout, LineStepsMoveARowAndStayWithinTheScrollRange) {
+  struct Case {
+    const char* what;
+    int position, lines, step, last, expected;
+  };
+  const Case cases[] = {
+      {"a step down from the start", 0, 1, 33, 308, 33},
+      {"a step up", 66, -1, 33, 308, 33},
+      {"two steps at once", 33, 2, 33, 308, 99},
+      {"the last step down ends where the form's end meets the pane's", 297, 1, 33, 308, 308},
+      {"a step down at the end stays there", 308, 1, 33, 308, 308},
+      {"the last step up ends at the form's start", 20, -1, 33, 308, 0},
+      {"a step up at the start stays there", 0, -1, 33, 308, 0},
+      {"a form that fits its pane does not scroll", 0, 1, 33, 0, 0},
+      {"nor does one whose pane is larger", 0, 1, 33, -40, 0},
+      {"a range that shrank below the position takes it back to its end", 400, -1, 33, 308, 308},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(LineStepPosition(c.position, c.lines, c.step, c.last), c.expected);
+  }
+}
+
 // Contents wider and taller than the template allowed for, as GTK's
 // controls and longer captions need: every control gets what it needs, no
 // two controls that lay apart in the template overlap, each control stays

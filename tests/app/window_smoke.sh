@@ -10,7 +10,8 @@
 # wheel notch over a slider scrolls the panel by at least a row of controls
 # and leaves the slider as it was; Ctrl+Down with a panel field focused (a
 # line step of the panel's scroll bar) scrolls it as far as the notch, and
-# line steps stop exactly at the form's bottom and top edges; then, with the
+# line steps stop exactly at the form's bottom and top edges, with the
+# toolkit's animations off and again, in a second start, on; with the
 # panel scrolled to the right, dragging the
 # splitter until the panel's pane is a little narrower than the form hides
 # no more of the form than it overflows the pane (the controls' left edges
@@ -116,33 +117,51 @@ form_bottom() { awk '$1 == 0 { print $7 + $9; exit }' "$layout"; }
 pane_top() { awk '$1 == 0 { print $3; exit }' "$layout"; }
 pane_bottom() { awk '$1 == 0 { print $3 + $5; exit }' "$layout"; }
 
-# keys_step_panel: with a field of the panel focused, Ctrl+Down (a line step
-# of the panel's scroll bar, as its arrows make) scrolls the panel as far as
-# a wheel notch; line steps end exactly where the form's bottom edge meets
-# the pane's, and Ctrl+Up steps back to its top edge.
+# line_step <key> <what>: presses Ctrl with an arrow key (ctrl+Down, ctrl+Up)
+# and waits until the form lies where a line step takes it: a wheel notch
+# further, but no further than where the form's bottom edge meets the pane's
+# (its top edge the pane's). Waits on the layout dump, whatever the toolkit
+# takes to animate the step.
+line_step() {
+  local top expected end
+  top=$(form_top)
+  if [ "$1" = ctrl+Down ]; then
+    end=$(($(pane_bottom) - $(form_bottom) + top))
+    expected=$((top - wheel_step > end ? top - wheel_step : end))
+  else
+    end=$(pane_top)
+    expected=$((top + wheel_step < end ? top + wheel_step : end))
+  fi
+  xdotool key --clearmodifiers "$1"
+  form_at() { [ "$(form_top)" -eq "$expected" ]; }
+  wait_for 5 form_at ||
+    die "$2: $1 took the form's top edge from $top to $(form_top), not to $expected (a wheel notch is $wheel_step pixels; $(head -n 1 "$layout"))"
+}
+
+# keys_step_panel <what>: with a field of the panel focused, Ctrl+Down (a
+# line step of the panel's scroll bar) scrolls the panel as far as a wheel
+# notch, line steps end exactly where the form's bottom edge meets the
+# pane's, and Ctrl+Up steps back to its top edge.
 keys_step_panel() {
-  local top moved
   click_control 1051
   sleep 0.5
-  top=$(form_top)
-  xdotool key --clearmodifiers ctrl+Down
-  top_moved() { [ "$(form_top)" -ne "$top" ]; }
-  wait_for 5 top_moved || die "Ctrl+Down with a panel field focused did not scroll the panel"
-  sleep 1 # the toolkit animates the step
-  moved=$((top - $(form_top)))
-  [ "$moved" -eq "$wheel_step" ] || die "a line step scrolled the panel by $moved pixels, not a wheel notch's $wheel_step"
-  # Each step ends its animation before the next key, which would otherwise
-  # start from part of the way.
-  for _ in $(seq 1 12); do xdotool key --clearmodifiers ctrl+Down; sleep 0.25; done
-  at_bottom() { [ "$(form_bottom)" -le "$(pane_bottom)" ]; }
-  wait_for 10 at_bottom || die "line steps did not reach the form's bottom edge ($(head -n 1 "$layout"))"
-  sleep 1
-  [ "$(form_bottom)" -eq "$(pane_bottom)" ] || die "line steps went past the form's bottom edge ($(head -n 1 "$layout"))"
-  for _ in $(seq 1 12); do xdotool key --clearmodifiers ctrl+Up; sleep 0.25; done
-  at_top() { [ "$(form_top)" -ge "$(pane_top)" ]; }
-  wait_for 10 at_top || die "line steps did not reach the form's top edge ($(head -n 1 "$layout"))"
-  sleep 1
-  [ "$(form_top)" -eq "$(pane_top)" ] || die "line steps went past the form's top edge ($(head -n 1 "$layout"))"
+  line_step ctrl+Down "$1"
+  local n=0
+  while [ "$(form_bottom)" -gt "$(pane_bottom)" ]; do
+    [ $((n += 1)) -le 40 ] || die "$1: 40 line steps did not reach the form's bottom edge"
+    line_step ctrl+Down "$1"
+  done
+  while [ "$(form_top)" -lt "$(pane_top)" ]; do
+    [ $((n += 1)) -le 80 ] || die "$1: 40 line steps did not reach the form's top edge"
+    line_step ctrl+Up "$1"
+  done
+}
+
+# gtk_animations <true|false>: the toolkit's setting for the next start of
+# the program, as a desktop's reduce-animation setting gives it.
+gtk_animations() {
+  mkdir -p "$work/home/.config/gtk-3.0"
+  printf '[Settings]\ngtk-enable-animations=%s\n' "$1" >"$work/home/.config/gtk-3.0/settings.ini"
 }
 
 # form_left: the form's left edge on screen (it lies left of the pane's
@@ -201,13 +220,23 @@ widening_unscrolls_panel() {
 
 userIni="$work/home/Documents/RZApp/Trelvan/user.ini"
 if [ "$SMOKE_PHASE" = wheel ]; then
+  # Animations off: the toolkit makes a line step at once.
+  gtk_animations false
   start_program "$program"
   frame=$(wait_window '^Trelvan ver ' 30) || die "no main window on the small screen"
   wheel_scrolls_panel
-  keys_step_panel
+  keys_step_panel "animations off"
   widening_unscrolls_panel
   exit_through_menu "$frame"
-  echo "PASS: a wheel notch and a line step scroll the panel by a row, line steps end at the form's edges, the wheel leaves the sliders alone; a widened pane scrolls the panel back"
+  # Animations on: the toolkit moves the bar there over a few frames.
+  gtk_animations true
+  rm -f "$layout"
+  start_program "$program"
+  frame=$(wait_window '^Trelvan ver ' 30) || die "no main window on the small screen with animations on"
+  wait_for 30 pane_shorter 600 || die "no layout dump of the panel on the small screen with animations on"
+  keys_step_panel "animations on"
+  exit_through_menu "$frame"
+  echo "PASS: a wheel notch and a line step scroll the panel by a row with animations off and on, line steps end at the form's edges, the wheel leaves the sliders alone; a widened pane scrolls the panel back"
   exit 0
 fi
 
