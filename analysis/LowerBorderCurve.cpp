@@ -76,6 +76,9 @@ void ResampleCurve(const std::vector<Vector3f>& q, const Vector3f& n, const Vect
 void ComputeLowerBorderCurve(CRZBasicFrameworkDoc& doc) {
   MandiblePlane& plane = doc.m_mandiblePlane;
   if (!plane.m_bDefined || plane.m_points.size() < 4 || !IsCastable(doc.m_pMandibleVolume.get())) return;
+  // The curve of the plane as the profile holds it, which a reopened profile
+  // computes too.
+  plane.KeepStoredPrecision();
   ShapeAnalyzer& a = doc.m_analyzer;
   a.m_bCurveReady = false;
   a.m_borderCurve.clear();

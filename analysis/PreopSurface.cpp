@@ -152,8 +152,10 @@ void ComputePreopSurface(CRZBasicFrameworkDoc& doc) {
       maxColumn = std::max(maxColumn, x);
     }
   float area = 0.0f;
+  // Blocks span rows i and i + 1 and reach the highest kept row; rows above
+  // this pass's kept rows (m_maxRow is never lowered) hold no kept cell.
   const int topRow = std::min(s.m_maxRow, H - 1);
-  for (int i = 0; i <= topRow - 2; ++i)
+  for (int i = 0; i <= topRow - 1; ++i)
     for (int j = minColumn; j <= maxColumn - 2; ++j)
       area += MaskedBlockArea(s.m_pHits.get(), s.m_pKeptMask.get(), W, i, j);
   s.m_cutArea = area * M * M;

@@ -22,6 +22,9 @@ int SegmentsInPass(const CRZBasicFrameworkDoc& doc) {
 }
 
 // Highest row a pass reads: m_maxRow, but never beyond the current grid.
+// m_maxRow itself holds kept cells (it is the highest row any pass kept), so
+// every bound includes it; rows above the current pass's kept rows hold
+// none and add nothing, whatever an earlier pass reached.
 int TopRow(const SegmentScanData& s) { return std::min(s.m_maxRow, s.m_gridHeight - 1); }
 
 bool HasEndPlanes(const CRZBasicFrameworkDoc& doc, int s) {
@@ -77,8 +80,8 @@ void PaintErrorVolume(CRZBasicFrameworkDoc& doc) {
   uint16_t* volume = doc.m_fibulaErrorVolumeWork.As<uint16_t>();
   uint8_t* mask = doc.m_fibulaErrorMaskWork.As<uint8_t>();
   const int W = s.m_gridWidth;
-  const int rows = std::max(0, std::min(s.m_maxRow, s.m_gridHeight));
-  for (int y = 0; y < rows; ++y)
+  const int topRow = TopRow(s);
+  for (int y = 0; y <= topRow; ++y)
     for (int x = 0; x < W; ++x) {
       const int64_t cell = x + static_cast<int64_t>(y) * W;
       if (s.m_pValidMask[cell] != 1) continue;
@@ -233,8 +236,8 @@ bool ComputeErrorStatistics(CRZBasicFrameworkDoc& doc) {
   Sums total, perSegment[SEGMENT_SLOTS];
   const float M = doc.m_pMandibleVolume ? doc.m_pMandibleVolume->m_maxExtent : 0.0f;
   const int W = scan.m_gridWidth;
-  const int rows = std::max(0, std::min(scan.m_maxRow, scan.m_gridHeight));
-  for (int y = 0; y < rows; ++y)
+  const int topRow = TopRow(scan);
+  for (int y = 0; y <= topRow; ++y)
     for (int x = 0; x < W; ++x) {
       const int64_t cell = x + static_cast<int64_t>(y) * W;
       scan.m_pValidMask[cell] = 0;
@@ -264,7 +267,8 @@ bool ComputeAreas(CRZBasicFrameworkDoc& doc) {
   const int W = scan.m_gridWidth;
   const int topRow = TopRow(scan);
   float recon = 0.0f, surface = 0.0f;
-  for (int i = 0; i <= topRow - 2; ++i)
+  // Blocks span rows i and i + 1: the last one ends on the top row.
+  for (int i = 0; i <= topRow - 1; ++i)
     for (int j = 0; j <= W - 2; ++j) {
       recon += MaskedBlockArea(scan.m_pHits.get(), scan.m_pValidMask.get(), W, i, j);
       surface += MaskedBlockArea(scan.m_pReconHits.get(), scan.m_pValidMask.get(), W, i, j);

@@ -7,6 +7,7 @@
 #include "core/Matrix3x3.h"
 #include "plan/CRZBasicFrameworkDoc.h"
 #include "plan/PlanGeometry.h"
+#include "plan/StoredPrecision.h"
 #include "platform/PerfCounter.h"
 
 namespace {
@@ -215,6 +216,17 @@ bool CRZBasicFrameworkDoc::ArrangeSegments() {
 bool CRZBasicFrameworkDoc::UpdateSegmentPlacement() {
   if (m_segments.empty()) return false;
   const int n = PlacedSegmentCount();
+  // The edited ends and rolls as the profile holds them: the plan on screen
+  // is then the plan a reopened profile gives, figures and all.
+  for (int s = 0; s < n; ++s) {
+    FibulaSegment& segment = m_segments[static_cast<size_t>(s)];
+    segment.m_rotateAngle = AsStoredFloat3(segment.m_rotateAngle);
+    for (SegmentPlane& e : segment.m_endPlanes) {
+      e.m_initialPoint = AsStoredVector(e.m_initialPoint);
+      e.m_initialNormal = AsStoredNormal(e.m_initialNormal);
+      e.m_matrix = AsStoredMatrix(e.m_matrix);
+    }
+  }
   // An edit matrix that is no rotation would give its end a normal of any
   // length, zero for a singular one, and one that moves the end far outside
   // the case a point: neither could the profile take back.
@@ -262,6 +274,14 @@ bool CRZBasicFrameworkDoc::UpdateSegmentPlacement() {
     for (int k = 0; k < 2; ++k)
       m_cutNormals[2 * s + k] = m_segmentMatrices[s].TransformDirection(
           m_segments[static_cast<size_t>(s)].m_endPlanes[static_cast<size_t>(k)].m_normal);
+  // The ends' points and normals as the reader keeps them after it has
+  // recomputed them: their stored text. (The cut points are recomputed
+  // before every use.)
+  for (int s = 0; s < n; ++s)
+    for (SegmentPlane& e : m_segments[static_cast<size_t>(s)].m_endPlanes) {
+      KeepStored(e.m_point, AsStoredVector(e.m_point));
+      KeepStored(e.m_normal, AsStoredVector(e.m_normal));
+    }
 
   m_lastEditTime = platform::PerfCounter();
   m_bErrorRefreshPending = true;
@@ -317,8 +337,10 @@ void CRZBasicFrameworkDoc::FitEndPlaneToCuttingPlane(int segment, int end) {
   }
   const CuttingPlane& c = m_cuttingPlanes[static_cast<size_t>(winner)];
   p.m_fitCutPlane = winner;
-  const Vector3f newNormal = c.m_normal.Dot(normal) > 0.0f ? c.m_normal : -c.m_normal;
-  const Vector3f newPoint = point - axis * (c.m_normal.Dot(point - c.m_point) / c.m_normal.Dot(axis));
+  // As the placement keeps the end (and the profile holds it), so that the
+  // joint's reference stays on the end.
+  const Vector3f newNormal = AsStoredNormal(c.m_normal.Dot(normal) > 0.0f ? c.m_normal : -c.m_normal);
+  const Vector3f newPoint = AsStoredVector(point - axis * (c.m_normal.Dot(point - c.m_point) / c.m_normal.Dot(axis)));
   p.m_normal = newNormal;
   p.m_point = newPoint;
   p.m_matrix.SetIdentity();

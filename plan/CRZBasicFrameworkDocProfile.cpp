@@ -29,6 +29,7 @@
 #include "plan/PlanGeometry.h"
 #include "plan/ProfilePath.h"
 #include "plan/SegmentEndFields.h"
+#include "plan/StoredPrecision.h"
 #include "platform/CLocale.h"
 #include "platform/Ini.h"
 
@@ -46,20 +47,6 @@ const char* const kVessel = "VESSEL";
 constexpr int kMaxPickedPoints = 1024;
 constexpr int kMaxCuttingPlanes = 1024;
 constexpr int kMaxVesselPoints = 65536;
-
-// Stored values are rounded to six decimals; recomputing them from stored
-// inputs that were rounded too moves them by a few millionths (more for the
-// directions of short segments). Within this a recomputed value is the
-// stored one.
-constexpr float kStoredAgreement = 1e-4f;
-// Far from the origin a float step outgrows that: a value recomputed from
-// stored inputs there may differ by a few steps and is the stored one too.
-constexpr float kStoredSteps = 16.0f * 1.1920929e-7f;
-
-// Normals are used as unit vectors. One shorter than this cannot be made
-// unit with any trust in its direction (the stored six decimals of a
-// component are a hundredth of it).
-constexpr float kMinNormalLength = 1e-4f;
 
 enum class Stored { Missing, Damaged, Read };
 
@@ -108,7 +95,7 @@ struct ProfileReader {
   }
 
   // A normal that is to be a unit vector, made one. False, value unchanged,
-  // when it is missing, damaged or shorter than kMinNormalLength; only the
+  // when it is missing, damaged or too short to be made unit; only the
   // last two count as dropped, and a zero one only when zeroIsDamaged (for
   // some keys a zero normal means "none").
   bool Normal(const std::string& section, const std::string& key, Vector3f& value, bool zeroIsDamaged) {
@@ -160,24 +147,9 @@ struct ProfileReader {
   }
 };
 
-bool Agrees(float value, float stored) {
-  return std::fabs(value - stored) <= kStoredAgreement + std::fabs(stored) * kStoredSteps;
-}
-
-void KeepStored(Vector3f& value, const Vector3f& stored) {
-  if (Agrees(value.x, stored.x) && Agrees(value.y, stored.y) && Agrees(value.z, stored.z)) value = stored;
-}
-
 // A normal read as stored is kept when it is unit to the stored precision,
 // so that a file the program wrote reads back to the same bytes.
-bool ProfileReader::MakeUnit(Vector3f& n) {
-  const float length = n.Length();
-  if (!(length >= kMinNormalLength) || !std::isfinite(length)) return false;
-  Vector3f unit = n / length;
-  KeepStored(unit, n);
-  n = unit;
-  return true;
-}
+bool ProfileReader::MakeUnit(Vector3f& n) { return MakeStoredUnit(n); }
 
 std::string FormatFloat3(float f) { return platform::FormatC("%.3f", static_cast<double>(f)); }
 

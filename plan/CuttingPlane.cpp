@@ -5,6 +5,7 @@
 
 #include "core/Matrix3x3.h"
 #include "plan/CRZBasicFrameworkDoc.h"
+#include "plan/StoredPrecision.h"
 #include "plan/PlanGeometry.h"
 
 bool CuttingPlane::Set(const Vector3f& point, const Vector3f& normal, const Vector3f& xAxis, bool keepSign) {
@@ -22,11 +23,21 @@ bool CuttingPlane::Set(const Vector3f& point, const Vector3f& normal, const Vect
   m_normal = n;
   m_xAxis = Normalized(x);
   m_yAxis = m_xAxis.Cross(m_normal);
+  KeepStoredPrecision();
   ComputeHandles();
   m_dragStart = m_dragEnd = WindowPoint{-1, -1};
   m_bDefined = true;
   if (m_pDoc) m_pDoc->m_mandiblePlane.m_bDirty = true;
   return true;
+}
+
+void CuttingPlane::KeepStoredPrecision() {
+  // A unit normal stored with six decimals reads back unit to that
+  // precision, and as stored.
+  m_point = AsStoredVector(m_point);
+  m_normal = AsStoredVector(m_normal);
+  m_xAxis = AsStoredVector(m_xAxis);
+  m_yAxis = AsStoredVector(m_yAxis);
 }
 
 void CuttingPlane::ComputeHandles() {
@@ -49,6 +60,7 @@ int CuttingPlane::IndexInDocument() const {
 
 bool CuttingPlane::Update() {
   if (m_normal.z == 0.0f) return false;
+  KeepStoredPrecision();
   ComputeHandles();
   if (!m_pDoc) return true;
   m_pDoc->m_mandiblePlane.m_bDirty = true;

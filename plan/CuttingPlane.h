@@ -32,6 +32,10 @@ public:
   // and refits the segment ends fitted to this plane. False, nothing changed,
   // when m_normal.z is exactly 0.
   bool Update();
+  // Point, normal and axes as the profile holds them (six decimals), so that the partial surface and the
+  // segments it bounds are those of the profile opened again. Set and
+  // Update keep the plane so.
+  void KeepStoredPrecision();
   // Turns normal and axes by 0.2 degrees per pixel of the larger of dx and
   // dy (dy on a tie) about the axis through the hovered handle's neighbours,
   // then updates; an update that fails puts normal and axes back (false).

@@ -5,6 +5,7 @@
 #include "core/Matrix3x3.h"
 #include "plan/CRZBasicFrameworkDoc.h"
 #include "plan/PlanGeometry.h"
+#include "plan/StoredPrecision.h"
 #include "platform/UserInterface.h"
 
 namespace {
@@ -79,6 +80,22 @@ bool MandiblePlane::ClipToVolume() {
   m_uAxis = Vector3f(0.0f, -n.z, n.y);
   m_vAxis = n.Cross(m_uAxis);
   return true;
+}
+
+void MandiblePlane::KeepStoredPrecision() {
+  if (!m_bDefined.load()) return;
+  for (Vector3f& p : m_points) p = AsStoredVector(p);
+  const Vector3f normal = AsStoredNormal(m_normal), centre = AsStoredVector(m_centre);
+  if (normal == m_normal && centre == m_centre) return;
+  const Vector3f oldNormal = m_normal, oldCentre = m_centre;
+  m_normal = normal;
+  m_centre = centre;
+  if (ClipToVolume()) {
+    KeepStored(m_centre, centre);
+  } else {
+    m_normal = oldNormal;
+    m_centre = oldCentre;
+  }
 }
 
 void MandiblePlane::HitTestHandle(const WindowPoint& mouse) {

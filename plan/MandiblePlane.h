@@ -43,6 +43,12 @@ public:
   // (FAR_OUTSIDE_CASE: the centre, their mean, then stays finite and reads
   // back as it was saved).
   bool ClipToVolume();
+  // The picked points, the normal and the centre as the profile holds them
+  // (six decimals; the centre clipped again as the profile reader does), so
+  // that the curve and the partial surface computed now are those of the
+  // profile opened again. A plane already so is left as it is; only a
+  // changed one is marked dirty. Nothing for an undefined plane.
+  void KeepStoredPrecision();
   // Selects the handle nearest to the window point mouse (y from the top)
   // within 10 pixels, the lower-numbered one on a tie; -1 when none.
   void HitTestHandle(const WindowPoint& mouse);

@@ -5,13 +5,19 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "ArchScene.h"
 #include "BarCase.h"
 #include "plan/TinyCaseDocument.h"
+#include "analysis/AnalysisEngine.h"
+#include "analysis/AnalysisWorkerTurn.h"
 #include "analysis/PreopSurface.h"
 #include "analysis/ScanAreas.h"
 #include "analysis/ShapeError.h"
+#include "plan/AnalysisHooks.h"
+#include "plan/TinyCaseTree.h"
+#include "tools/casegen/CasePlan.h"
 
 using namespace barcase;
 
@@ -29,9 +35,9 @@ int64_t Cell(int x, int y) { return x + int64_t{y} * SAMPLES; }
 } // namespace
 
 // The band of 20 mm keeps rows 0 to 20 of the 61; every kept hit lies on the
-// bar's face. Cut area: blocks of rows 0 to 18 and columns 0 to 30, 1 mm^2
-// each. A second pass with a shorter band keeps fewer rows but m_maxRow
-// stays.
+// bar's face. Cut area: blocks of rows 0 to 19 (the last one ends on the top
+// kept row) and columns 0 to 30, 1 mm^2 each. A second pass with a shorter
+// band keeps fewer rows but m_maxRow stays.
 TEST_F(Bar, PreopSurfaceKeepsTheBandOnTheFace) {
   CRZBasicFrameworkDoc& d = *s_doc;
   ComputePreopSurface(d);
@@ -50,7 +56,7 @@ TEST_F(Bar, PreopSurfaceKeepsTheBandOnTheFace) {
       EXPECT_EQ(s.m_pKeptMask[Cell(x, y)], y <= 20 ? 1 : 0) << x << " " << y;
     }
   EXPECT_EQ(kept, SAMPLES * 21);
-  EXPECT_FLOAT_EQ(s.m_cutArea, 19.0f * 31.0f);
+  EXPECT_FLOAT_EQ(s.m_cutArea, 20.0f * 31.0f);
 
   d.m_mandiblePlane.m_scanRange = 10.0f;
   ComputePreopSurface(d);
@@ -82,20 +88,20 @@ TEST_F(Bar, ShapeErrorOfShiftedSegments) {
   EXPECT_EQ(d.m_segmentScans[1].m_lastColumn, 32);
   EXPECT_EQ(d.m_segmentScans[1].m_gridHeight, 21);
   EXPECT_EQ(d.m_segments[1].m_outward, Vector3f(0.0f, -1.0f, 0.0f));
-  for (int y = 0; y < 20; ++y)
+  for (int y = 0; y <= 20; ++y)
     for (int x = 0; x < SAMPLES; ++x) {
-      ASSERT_EQ(s.m_pValidMask[Cell(x, y)], 1);
+      ASSERT_EQ(s.m_pValidMask[Cell(x, y)], 1) << x << " " << y;
       EXPECT_EQ(s.m_pError[Cell(x, y)], 0.0f);
       EXPECT_EQ(s.m_pSegmentIndex[Cell(x, y)], x <= 16 ? 0 : 1);
     }
-  EXPECT_EQ(s.m_pValidMask[Cell(0, 20)], 0) << "the top kept row has no error";
+  EXPECT_EQ(s.m_pValidMask[Cell(0, 21)], 0) << "no error above the top kept row";
   EXPECT_EQ(s.m_meanError, 0.0f);
   const int32_t voxel = s.m_pReconHits[Cell(5, 5)].w;
   ASSERT_GE(voxel, 0);
   EXPECT_EQ(painted[voxel], 32767);
   EXPECT_EQ(mask[voxel], 255);
-  EXPECT_FLOAT_EQ(s.m_reconArea, 19.0f * 32.0f);
-  EXPECT_FLOAT_EQ(s.m_reconSurfaceArea, 19.0f * 32.0f);
+  EXPECT_FLOAT_EQ(s.m_reconArea, 20.0f * 32.0f);
+  EXPECT_FLOAT_EQ(s.m_reconSurfaceArea, 20.0f * 32.0f);
 
   // The same result again publishes nothing new.
   d.m_bErrorVolumeChanged = false;
@@ -105,7 +111,7 @@ TEST_F(Bar, ShapeErrorOfShiftedSegments) {
   ShiftSegment(d, 1, -2.0f);
   ComputeShapeError(d);
   EXPECT_TRUE(d.m_bErrorVolumeChanged.load());
-  for (int y = 0; y < 20; ++y)
+  for (int y = 0; y <= 20; ++y)
     for (int x = 17; x < SAMPLES; ++x) ASSERT_EQ(s.m_pError[Cell(x, y)], -2.0f) << x << " " << y;
   EXPECT_EQ(painted[s.m_pReconHits[Cell(25, 5)].w], 45874);
   EXPECT_EQ(painted[s.m_pReconHits[Cell(5, 5)].w], 32767);
@@ -116,9 +122,9 @@ TEST_F(Bar, ShapeErrorOfShiftedSegments) {
   EXPECT_EQ(s1.m_minError, -2.0f);
   EXPECT_EQ(s1.m_maxError, 0.0f);
   EXPECT_EQ(s0.m_meanError, 0.0f);
-  EXPECT_FLOAT_EQ(s.m_meanError, 2.0f * 320.0f / 660.0f);
+  EXPECT_FLOAT_EQ(s.m_meanError, 2.0f * 336.0f / 693.0f);
   EXPECT_EQ(s.m_minError, -2.0f);
-  EXPECT_FLOAT_EQ(s.m_reconArea, 19.0f * 32.0f);
+  EXPECT_FLOAT_EQ(s.m_reconArea, 20.0f * 32.0f);
 
   ShiftSegment(d, 0, -24.0f);
   ShiftSegment(d, 1, -24.0f);
@@ -135,6 +141,56 @@ TEST_F(Bar, ShapeErrorOfShiftedSegments) {
   EXPECT_EQ(std::count(mask, mask + d.m_pFibulaVolume->VoxelCount(), 255), 0);
   ShiftSegment(d, 0, 0.0f);
   ShiftSegment(d, 1, 0.0f);
+}
+
+// The figures of a band are those its rows give, whatever band an earlier
+// pass kept: m_maxRow stays at the higher pass's top row, and the rows above
+// this pass's kept rows add nothing. With segment 1 moved 2 mm outwards, a
+// band of b mm keeps rows 0 to b: cut area b x 31 mm^2 (blocks of rows 0 to
+// b - 1, columns 0 to 30), reconstructed area b x 32 mm^2, mean error
+// 2 mm x 16 / 33 (segment 1's 16 of the 33 columns); the same reconstructed
+// surface area and the same painted error volume.
+TEST(BarHistory, FiguresDependOnTheBandAloneNotOnEarlierPasses) {
+  struct Figures {
+    int maxRow;
+    float cut, recon, reconSurface, mean, segment1Mean;
+    std::vector<uint16_t> painted;
+  };
+  auto run = [](CRZBasicFrameworkDoc& d, float band) {
+    d.m_mandiblePlane.m_scanRange = band;
+    ComputePreopSurface(d);
+    ShiftSegment(d, 1, -2.0f);
+    ComputeShapeError(d);
+    const SegmentScanData& s = d.m_analyzer.m_scan;
+    const uint16_t* painted = d.m_fibulaErrorVolume.As<uint16_t>();
+    return Figures{s.m_maxRow,
+                   s.m_cutArea,
+                   s.m_reconArea,
+                   s.m_reconSurfaceArea,
+                   s.m_meanError,
+                   d.m_segmentScans[1].m_meanError,
+                   std::vector<uint16_t>(painted, painted + d.m_pFibulaVolume->VoxelCount())};
+  };
+  for (const int band : {10, 20}) {
+    SCOPED_TRACE(band);
+    const Figures fresh = run(*MakeBarDocument(), static_cast<float>(band));
+    EXPECT_EQ(fresh.maxRow, band);
+    EXPECT_FLOAT_EQ(fresh.cut, band * 31.0f);
+    EXPECT_FLOAT_EQ(fresh.recon, band * 32.0f);
+    EXPECT_FLOAT_EQ(fresh.mean, 2.0f * 16.0f / 33.0f);
+    EXPECT_EQ(fresh.segment1Mean, 2.0f);
+
+    auto d = MakeBarDocument();
+    run(*d, 30.0f);
+    const Figures after = run(*d, static_cast<float>(band));
+    EXPECT_EQ(after.maxRow, 30);
+    EXPECT_EQ(after.cut, fresh.cut);
+    EXPECT_EQ(after.recon, fresh.recon);
+    EXPECT_EQ(after.reconSurface, fresh.reconSurface);
+    EXPECT_EQ(after.mean, fresh.mean);
+    EXPECT_EQ(after.segment1Mean, fresh.segment1Mean);
+    EXPECT_TRUE(after.painted == fresh.painted) << "the painted error volume";
+  }
 }
 
 // A grid that would not fit the buffers (a tiny sampling length) keeps no
@@ -250,4 +306,73 @@ TEST(ArchCase, ResetSegmentsEmptyTheResultsUntilTheNextPass) {
   EXPECT_EQ(again.recon, first.recon);
   EXPECT_EQ(again.first1, first.first1);
   EXPECT_EQ(again.last1, first.last1);
+}
+
+// The generated plan on the tiny case, opened from its profile: the scan
+// range moved up to 25 mm and back to 20 mm on the slider (each move a
+// pre-operative pass on the worker's turn; the higher band raises m_maxRow
+// for good) leaves the figures of a fresh opening of the same profile.
+TEST(PlanCase, ScanRangeMovedUpAndBackGivesTheFiguresOfAFreshOpening) {
+  struct Installed {
+    AnalysisEngine engine;
+    AnalysisHooks* previous = SetAnalysisHooks(&engine);
+    ~Installed() { SetAnalysisHooks(previous); }
+  } hooks;
+  TinyCaseTree tree;
+  std::string error;
+  ASSERT_TRUE(casegen::WriteCasePlan(tree.CaseFolder(), tree.Root(), error)) << error;
+  auto open = [&tree] {
+    auto d = std::make_unique<CRZBasicFrameworkDoc>();
+    EXPECT_TRUE(d->LoadCase(tree.RawPath(), false));
+    d->StopAnalysisWorker();
+    d->m_bShapeErrorEnabled = true;
+    return d;
+  };
+  struct Figures {
+    int maxRow;
+    float cut, recon, reconSurface, mean, maxAbs, minError, maxError, segmentMeans[2];
+  };
+  auto pass = [](CRZBasicFrameworkDoc& d) {
+    std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
+    ComputeShapeError(d);
+    const SegmentScanData& s = d.m_analyzer.m_scan;
+    return Figures{
+        s.m_maxRow,           s.m_cutArea,   s.m_reconArea,
+        s.m_reconSurfaceArea, s.m_meanError, s.m_maxAbsError,
+        s.m_minError,         s.m_maxError,  {d.m_segmentScans[0].m_meanError, d.m_segmentScans[1].m_meanError}};
+  };
+  // The slider's change as the panel makes it, and the worker's next turn.
+  auto slide = [](CRZBasicFrameworkDoc& d, float mm) {
+    {
+      std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
+      d.m_mandiblePlane.m_scanRange = mm;
+      d.m_mandiblePlane.m_bDirty = true;
+    }
+    static const WorkerPasses passes{[](CRZBasicFrameworkDoc& doc) { ComputePreopSurface(doc); },
+                                     [](CRZBasicFrameworkDoc& doc) { ComputeShapeError(doc); }};
+    int64_t stamp = 1;
+    return RunWorkerTurn(
+        d, stamp, [] { return int64_t{1} << 50; }, passes);
+  };
+
+  auto freshDoc = open();
+  const Figures fresh = pass(*freshDoc);
+  ASSERT_GT(fresh.cut, 0.0f);
+  ASSERT_GT(fresh.recon, 0.0f);
+
+  auto d = open();
+  ASSERT_EQ(slide(*d, 25.0f), WorkerTurnResult::Surface);
+  const int raised = d->m_analyzer.m_scan.m_maxRow;
+  ASSERT_GT(raised, fresh.maxRow) << "the higher band keeps higher rows";
+  ASSERT_EQ(slide(*d, 20.0f), WorkerTurnResult::Surface);
+  const Figures moved = pass(*d);
+  EXPECT_EQ(moved.maxRow, raised);
+  EXPECT_EQ(moved.cut, fresh.cut);
+  EXPECT_EQ(moved.recon, fresh.recon);
+  EXPECT_EQ(moved.reconSurface, fresh.reconSurface);
+  EXPECT_EQ(moved.mean, fresh.mean);
+  EXPECT_EQ(moved.maxAbs, fresh.maxAbs);
+  EXPECT_EQ(moved.minError, fresh.minError);
+  EXPECT_EQ(moved.maxError, fresh.maxError);
+  for (int k = 0; k < 2; ++k) EXPECT_EQ(moved.segmentMeans[k], fresh.segmentMeans[k]) << "segment " << k;
 }
