@@ -55,6 +55,16 @@ bool CMainFrame::CreateFrame() {
   const FrameController::WindowRect r = FrameController::InitialWindowRect(screen.width, screen.height);
   if (!Create(nullptr, wxID_ANY, Caption(), wxPoint(r.x, r.y), wxSize(r.width, r.height))) return false;
   SetIcon(AppIcon());
+#ifdef __WXGTK__
+  // wxGTK would otherwise hold the first show back until the window manager
+  // tells the decorations' size, making the window system's window at once
+  // at a makeshift size. A frame maximised before that is mapped with the
+  // makeshift size as its normal one (un-maximising it left 131x25, the
+  // menu bar alone, with GTK criticals), and until then the views have no
+  // window to draw in. Shown at once, the frame has the prepared size
+  // from its first map; the decorations are added around it.
+  m_deferShow = false;
+#endif
 
   // Menus own their items; the menu bar owns the menus and the frame the bar.
   auto* file = new wxMenu;
@@ -93,6 +103,17 @@ bool CMainFrame::CreateFrame() {
   Bind(wxEVT_ACTIVATE, &CMainFrame::OnActivate, this);
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
   Bind(wxEVT_IDLE, &CMainFrame::OnIdle, this);
+  Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
+    QueueViewsReadyCheck();
+    e.Skip();
+  });
+  m_viewsReadyDeadline.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    if (!m_onViewsReady) return;
+    m_onViewsReady = nullptr;
+    const std::function<void()> giveUp = std::move(m_onViewsNeverReady);
+    m_onViewsNeverReady = nullptr;
+    if (giveUp) giveUp();
+  });
   Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateOpenCommand, this, MenuIdOfCommand(ID_OPEN_RAW_DATA));
   Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateOpenCommand, this, MenuIdOfCommand(ID_OPEN_PROFILE));
   Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateSaveProfileAs, this, MenuIdOfCommand(ID_SAVE_PROFILE_AS));
@@ -129,6 +150,12 @@ bool CMainFrame::OnCreateClient() {
     platform::UI().ShowMessage("Cannot create the OpenGL context of the fibula view.");
     return false;
   }
+  // A view's window is made when the toolkit realises the canvas.
+  for (wxWindow* view : {static_cast<wxWindow*>(m_pOpenGLView), static_cast<wxWindow*>(m_pFeatureView)})
+    view->Bind(wxEVT_CREATE, [this](wxWindowCreateEvent& e) {
+      QueueViewsReadyCheck();
+      e.Skip();
+    });
   m_caseGraphics = std::make_unique<GLCaseGraphics>(m_pOpenGLView->ViewWindow(), m_pFeatureView->ViewWindow());
   m_doc.Document().SetCaseGraphics(m_caseGraphics.get());
   // The creation sizes are only where the panes start: wxWidgets would keep
@@ -151,6 +178,31 @@ void CMainFrame::InitialUpdate() {
 bool CMainFrame::EnsureViewsReady() {
   return m_pOpenGLView && m_pFeatureView && m_pOpenGLView->EnsureGLReady() &&
          m_pFeatureView->ViewWindow().CanMakeCurrent();
+}
+
+void CMainFrame::WhenViewsReady(std::function<void()> ready, std::function<void()> giveUp, int waitMs) {
+  m_onViewsReady = std::move(ready);
+  m_onViewsNeverReady = std::move(giveUp);
+  m_viewsReadyDeadline.StartOnce(waitMs);
+  QueueViewsReadyCheck();
+}
+
+void CMainFrame::QueueViewsReadyCheck() {
+  // Never from inside the toolkit's realise or show: the check makes a
+  // context current and its outcome may open a case.
+  if (!m_onViewsReady || m_viewsReadyCheckQueued) return;
+  m_viewsReadyCheckQueued = true;
+  CallAfter(&CMainFrame::CheckViewsReady);
+}
+
+void CMainFrame::CheckViewsReady() {
+  m_viewsReadyCheckQueued = false;
+  if (!m_onViewsReady || IsBeingDeleted() || !EnsureViewsReady()) return;
+  m_viewsReadyDeadline.Stop();
+  const std::function<void()> ready = std::move(m_onViewsReady);
+  m_onViewsReady = nullptr;
+  m_onViewsNeverReady = nullptr;
+  ready();
 }
 
 void CMainFrame::LayoutPanes() {
