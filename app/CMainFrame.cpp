@@ -1,5 +1,6 @@
 #include "app/CMainFrame.h"
 
+#include <dlfcn.h>
 #include <string>
 
 #include <wx/accel.h>
@@ -31,6 +32,30 @@ namespace {
 // indicators.
 const char* const kIndicatorTexts[3] = {"CAP", "NUM", "SCRL"};
 const wxKeyCode kIndicatorKeys[3] = {WXK_CAPITAL, WXK_NUMLOCK, WXK_SCROLL};
+
+// The least size at which the toolkit can draw a scrolled pane: each scroll
+// bar's least length beside the other bar's thickness. GTK asserts (a
+// critical on stderr) when a scroll bar is given less. The pane's own
+// requisition cannot say it: wxWidgets sets it to the size it last gave
+// the pane. Zero where the toolkit cannot be asked.
+wxSize ScrolledPaneLeastSize(wxWindow& pane) {
+  struct Requisition {
+    int width, height;
+  };
+  using GetBar = void* (*)(void*);
+  using GetPreferredSize = void (*)(void*, Requisition*, Requisition*);
+  static const auto horizontalBar = reinterpret_cast<GetBar>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_hscrollbar"));
+  static const auto verticalBar = reinterpret_cast<GetBar>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_vscrollbar"));
+  static const auto preferredSize =
+      reinterpret_cast<GetPreferredSize>(dlsym(RTLD_DEFAULT, "gtk_widget_get_preferred_size"));
+  void* scrolled = pane.GetHandle(); // a GtkScrolledWindow for a window with scroll bars
+  if (!horizontalBar || !verticalBar || !preferredSize || !scrolled) return wxSize(0, 0);
+  Requisition h{0, 0};
+  Requisition v{0, 0};
+  if (void* bar = horizontalBar(scrolled)) preferredSize(bar, &h, nullptr);
+  if (void* bar = verticalBar(scrolled)) preferredSize(bar, &v, nullptr);
+  return wxSize(h.width + v.width, v.height + h.height);
+}
 
 } // namespace
 
@@ -208,19 +233,23 @@ void CMainFrame::CheckViewsReady() {
 void CMainFrame::LayoutPanes() {
   if (!m_pSplitter || !m_pSplitter->IsShown()) return;
   const wxSize client = GetClientSize();
-  m_pSplitter->SetSize(client);
+  const wxSize least = ScrolledPaneLeastSize(*m_pControlView);
+  const FrameController::AreaSize area = FrameController::PaneArea(client.x, client.y, least.x, least.y);
+  m_pSplitter->SetSize(area.width, area.height);
   // The panel's column widens to show its whole form where its share of the
   // width is a little short of it (the desktop's controls are wider than the
   // template's).
-  const FrameController::PaneWidths w = FrameController::FittedPaneWidths(client.x, m_pControlView->NeededWidth());
+  const FrameController::PaneWidths w = FrameController::FittedPaneWidths(area.width, m_pControlView->NeededWidth());
   // The sashes take their own pixels: the fibula view gets what remains.
   m_pSplitter->SetSashPosition(w.panel);
   m_pViewSplitter->SetSashPosition(w.main);
 }
 
-void CMainFrame::OnSize(wxSizeEvent& event) {
+void CMainFrame::OnSize(wxSizeEvent&) {
+  // Not skipped: the default handler would size the only child, the
+  // splitter, to the client area again, below the least size LayoutPanes
+  // keeps.
   LayoutPanes();
-  event.Skip();
 }
 
 void CMainFrame::OnActivate(wxActivateEvent& event) {
