@@ -1,5 +1,6 @@
 #include "app/CMainFrame.h"
 
+#include <dlfcn.h>
 #include <string>
 
 #include <wx/accel.h>
@@ -32,6 +33,30 @@ namespace {
 const char* const kIndicatorTexts[3] = {"CAP", "NUM", "SCRL"};
 const wxKeyCode kIndicatorKeys[3] = {WXK_CAPITAL, WXK_NUMLOCK, WXK_SCROLL};
 
+// The least size at which the toolkit can draw a scrolled pane: each scroll
+// bar's least length beside the other bar's thickness. GTK asserts (a
+// critical on stderr) when a scroll bar is given less. The pane's own
+// requisition cannot say it: wxWidgets sets it to the size it last gave
+// the pane. Zero where the toolkit cannot be asked.
+wxSize ScrolledPaneLeastSize(wxWindow& pane) {
+  struct Requisition {
+    int width, height;
+  };
+  using GetBar = void* (*)(void*);
+  using GetPreferredSize = void (*)(void*, Requisition*, Requisition*);
+  static const auto horizontalBar = reinterpret_cast<GetBar>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_hscrollbar"));
+  static const auto verticalBar = reinterpret_cast<GetBar>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_vscrollbar"));
+  static const auto preferredSize =
+      reinterpret_cast<GetPreferredSize>(dlsym(RTLD_DEFAULT, "gtk_widget_get_preferred_size"));
+  void* scrolled = pane.GetHandle(); // a GtkScrolledWindow for a window with scroll bars
+  if (!horizontalBar || !verticalBar || !preferredSize || !scrolled) return wxSize(0, 0);
+  Requisition h{0, 0};
+  Requisition v{0, 0};
+  if (void* bar = horizontalBar(scrolled)) preferredSize(bar, &h, nullptr);
+  if (void* bar = verticalBar(scrolled)) preferredSize(bar, &v, nullptr);
+  return wxSize(h.width + v.width, v.height + h.height);
+}
+
 } // namespace
 
 CMainFrame::CMainFrame(FrameDocumentAdapter& document, LangStringTable& languages)
@@ -55,6 +80,16 @@ bool CMainFrame::CreateFrame() {
   const FrameController::WindowRect r = FrameController::InitialWindowRect(screen.width, screen.height);
   if (!Create(nullptr, wxID_ANY, Caption(), wxPoint(r.x, r.y), wxSize(r.width, r.height))) return false;
   SetIcon(AppIcon());
+#ifdef __WXGTK__
+  // wxGTK would otherwise hold the first show back until the window manager
+  // tells the decorations' size, making the window system's window at once
+  // at a makeshift size. A frame maximised before that is mapped with the
+  // makeshift size as its normal one (un-maximising it left 131x25, the
+  // menu bar alone, with GTK criticals), and until then the views have no
+  // window to draw in. Shown at once, the frame has the prepared size
+  // from its first map; the decorations are added around it.
+  m_deferShow = false;
+#endif
 
   // Menus own their items; the menu bar owns the menus and the frame the bar.
   auto* file = new wxMenu;
@@ -93,6 +128,17 @@ bool CMainFrame::CreateFrame() {
   Bind(wxEVT_ACTIVATE, &CMainFrame::OnActivate, this);
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
   Bind(wxEVT_IDLE, &CMainFrame::OnIdle, this);
+  Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
+    QueueViewsReadyCheck();
+    e.Skip();
+  });
+  m_viewsReadyDeadline.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    if (!m_onViewsReady) return;
+    m_onViewsReady = nullptr;
+    const std::function<void()> giveUp = std::move(m_onViewsNeverReady);
+    m_onViewsNeverReady = nullptr;
+    if (giveUp) giveUp();
+  });
   Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateOpenCommand, this, MenuIdOfCommand(ID_OPEN_RAW_DATA));
   Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateOpenCommand, this, MenuIdOfCommand(ID_OPEN_PROFILE));
   Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateSaveProfileAs, this, MenuIdOfCommand(ID_SAVE_PROFILE_AS));
@@ -129,6 +175,12 @@ bool CMainFrame::OnCreateClient() {
     platform::UI().ShowMessage("Cannot create the OpenGL context of the fibula view.");
     return false;
   }
+  // A view's window is made when the toolkit realises the canvas.
+  for (wxWindow* view : {static_cast<wxWindow*>(m_pOpenGLView), static_cast<wxWindow*>(m_pFeatureView)})
+    view->Bind(wxEVT_CREATE, [this](wxWindowCreateEvent& e) {
+      QueueViewsReadyCheck();
+      e.Skip();
+    });
   m_caseGraphics = std::make_unique<GLCaseGraphics>(m_pOpenGLView->ViewWindow(), m_pFeatureView->ViewWindow());
   m_doc.Document().SetCaseGraphics(m_caseGraphics.get());
   // The creation sizes are only where the panes start: wxWidgets would keep
@@ -153,22 +205,51 @@ bool CMainFrame::EnsureViewsReady() {
          m_pFeatureView->ViewWindow().CanMakeCurrent();
 }
 
+void CMainFrame::WhenViewsReady(std::function<void()> ready, std::function<void()> giveUp, int waitMs) {
+  m_onViewsReady = std::move(ready);
+  m_onViewsNeverReady = std::move(giveUp);
+  m_viewsReadyDeadline.StartOnce(waitMs);
+  QueueViewsReadyCheck();
+}
+
+void CMainFrame::QueueViewsReadyCheck() {
+  // Never from inside the toolkit's realise or show: the check makes a
+  // context current and its outcome may open a case.
+  if (!m_onViewsReady || m_viewsReadyCheckQueued) return;
+  m_viewsReadyCheckQueued = true;
+  CallAfter(&CMainFrame::CheckViewsReady);
+}
+
+void CMainFrame::CheckViewsReady() {
+  m_viewsReadyCheckQueued = false;
+  if (!m_onViewsReady || IsBeingDeleted() || !EnsureViewsReady()) return;
+  m_viewsReadyDeadline.Stop();
+  const std::function<void()> ready = std::move(m_onViewsReady);
+  m_onViewsReady = nullptr;
+  m_onViewsNeverReady = nullptr;
+  ready();
+}
+
 void CMainFrame::LayoutPanes() {
   if (!m_pSplitter || !m_pSplitter->IsShown()) return;
   const wxSize client = GetClientSize();
-  m_pSplitter->SetSize(client);
+  const wxSize least = ScrolledPaneLeastSize(*m_pControlView);
+  const FrameController::AreaSize area = FrameController::PaneArea(client.x, client.y, least.x, least.y);
+  m_pSplitter->SetSize(area.width, area.height);
   // The panel's column widens to show its whole form where its share of the
   // width is a little short of it (the desktop's controls are wider than the
   // template's).
-  const FrameController::PaneWidths w = FrameController::FittedPaneWidths(client.x, m_pControlView->NeededWidth());
+  const FrameController::PaneWidths w = FrameController::FittedPaneWidths(area.width, m_pControlView->NeededWidth());
   // The sashes take their own pixels: the fibula view gets what remains.
   m_pSplitter->SetSashPosition(w.panel);
   m_pViewSplitter->SetSashPosition(w.main);
 }
 
-void CMainFrame::OnSize(wxSizeEvent& event) {
+void CMainFrame::OnSize(wxSizeEvent&) {
+  // Not skipped: the default handler would size the only child, the
+  // splitter, to the client area again, below the least size LayoutPanes
+  // keeps.
   LayoutPanes();
-  event.Skip();
 }
 
 void CMainFrame::OnActivate(wxActivateEvent& event) {

@@ -3,8 +3,9 @@
 // panel, the main view and the fibula view side by side. It keeps the pane
 // proportions, runs the three view timers, starts and stops the analysis
 // worker as it gains and loses activation, has the views draw again what
-// they lost while those timers are stopped, enables the File commands and
-// handles the usage page and the language command.
+// they lost while those timers are stopped, enables the File commands,
+// handles the usage page and the language command, and tells the start-up
+// when both views can draw.
 //
 // Created by the application object and owned by wxWidgets (it is a
 // top-level window); the panes are its children. The protocol itself lives
@@ -13,9 +14,11 @@
 // the document while the views exist.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <wx/frame.h>
+#include <wx/timer.h>
 
 #include "app/AppIds.h"
 #include "app/FrameController.h"
@@ -43,6 +46,12 @@ public:
   // Once the window is shown: sets up the main view's context. False when
   // either 3-D view cannot take its context (a case cannot be loaded then).
   bool EnsureViewsReady();
+  // Runs ready once both 3-D views can take their contexts (EnsureViewsReady):
+  // checked from the event loop, first at once and then whenever a view's
+  // window has been made or the frame shown, since a window manager may map
+  // the frame well after Show. When waitMs pass without that, runs giveUp
+  // instead. One wait at a time; the frame's destruction drops it.
+  void WhenViewsReady(std::function<void()> ready, std::function<void()> giveUp, int waitMs);
 
   // A 3-D view lost its picture (an exposure) or its size changed: the
   // views are drawn again from the idle step once the toolkit has been
@@ -63,6 +72,8 @@ public:
 private:
   bool OnCreateClient();
   void LayoutPanes();
+  void QueueViewsReadyCheck();
+  void CheckViewsReady();
   void UpdateLockIndicators();
 
   void OnSize(wxSizeEvent& event);
@@ -86,4 +97,10 @@ private:
   OpenGLViewCanvas* m_pOpenGLView = nullptr;
   FeatureViewCanvas* m_pFeatureView = nullptr;
   wxLongLong m_lastLockCheck = 0; // milliseconds
+  // The wait of WhenViewsReady: its two outcomes (empty when none waits),
+  // whether a check is queued, and the one-shot timer that ends it.
+  std::function<void()> m_onViewsReady;
+  std::function<void()> m_onViewsNeverReady;
+  bool m_viewsReadyCheckQueued = false;
+  wxTimer m_viewsReadyDeadline;
 };

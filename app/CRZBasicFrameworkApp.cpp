@@ -30,6 +30,10 @@ namespace {
 // this box.
 void ShowFatalGLMessage(const std::string& message) { platform::UI().ShowMessage(message); }
 
+// How long a case named on the command line waits for the 3-D views before
+// the start-up says it was not opened.
+constexpr int kViewsReadyWaitMs = 5000;
+
 } // namespace
 
 CRZBasicFrameworkApp::CRZBasicFrameworkApp()
@@ -112,22 +116,22 @@ bool CRZBasicFrameworkApp::OnInit() {
   m_pMainFrame->EnsureViewsReady();
 
   // Opening a case sets the main window's title and needs both views'
-  // contexts, so a file named on the command line waits until the window is
-  // up.
+  // contexts, so a file named on the command line waits until the views
+  // have their windows (under a window manager that may be well after Show).
   if (command.openFile) {
     const std::string path = command.path;
-    CallAfter([this, path] {
-      if (!m_pFrameDocument || !m_pMainFrame) return;
-      // A signal during start-up (read or still in its pipe) has begun the
-      // close: a case opened now would be loaded for nothing and its profile
-      // written at exit.
-      if (m_termination && m_termination->CloseHasBegun()) return;
-      if (!m_pMainFrame->EnsureViewsReady()) {
-        platform::UI().ShowMessage("The 3-D views are not ready: " + path + " was not opened.");
-        return;
-      }
-      DocumentOpener::OpenDocumentFile(*m_pFrameDocument, path);
-    });
+    // A signal during start-up (read or still in its pipe) has begun the
+    // close: a case opened now would be loaded for nothing and its profile
+    // written at exit.
+    auto closing = [this] { return !m_pFrameDocument || (m_termination && m_termination->CloseHasBegun()); };
+    m_pMainFrame->WhenViewsReady(
+        [this, path, closing] {
+          if (!closing()) DocumentOpener::OpenDocumentFile(*m_pFrameDocument, path);
+        },
+        [path, closing] {
+          if (!closing()) platform::UI().ShowMessage("The 3-D views are not ready: " + path + " was not opened.");
+        },
+        kViewsReadyWaitMs);
   }
   return true;
 }

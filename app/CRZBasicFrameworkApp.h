@@ -2,8 +2,10 @@
 // shell. Start-up resolves the paths and folders and chooses the language
 // (AppStartup), creates the document, the main frame with its panes, runs
 // the panes' initial updates and shows the frame maximised; a file named on
-// the command line is then opened like the open command does, unless a
-// signal has begun the close meanwhile. At exit the
+// the command line is then opened like the open command does once both 3-D
+// views can take their contexts (or a message says it was not, when they
+// cannot within a few seconds), unless a signal has begun the close
+// meanwhile. At exit the
 // document goes after the frame, then the language table. Once the frame
 // exists, SIGTERM, SIGHUP and SIGINT close it as File > Exit does, without
 // asking anything (TerminationWatch).

@@ -97,3 +97,10 @@ FrameController::PaneWidths FrameController::FittedPaneWidths(int clientWidth, i
   const int main = rest * 52 / 72;
   return PaneWidths{panel, main, rest - main};
 }
+
+FrameController::AreaSize FrameController::PaneArea(int clientWidth, int clientHeight, int panelLeastWidth,
+                                                    int panelLeastHeight) {
+  int width = std::max(clientWidth, panelLeastWidth * 100 / 28);
+  while (IdealPaneWidths(width).panel < panelLeastWidth) ++width;
+  return AreaSize{width, std::max(clientHeight, panelLeastHeight)};
+}

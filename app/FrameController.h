@@ -20,6 +20,9 @@ public:
   struct PaneWidths {
     int panel, main, feature;
   };
+  struct AreaSize {
+    int width, height;
+  };
 
   explicit FrameController(FrameDocument* document) : m_pDoc(document) {}
 
@@ -77,6 +80,13 @@ public:
   // third of the client width, and the two views share the rest in their
   // ideal proportion (52 : 20, the fibula view taking what remains).
   static PaneWidths FittedPaneWidths(int clientWidth, int panelNeeded);
+  // The area the three columns are laid out in for a client area: the
+  // client area, but no lower than the panel's least height and no narrower
+  // than the least width whose ideal panel column is the panel's least
+  // width. A smaller frame shows part of the columns rather than squeezing
+  // the panel below what the toolkit can draw (its scroll bars' least
+  // lengths).
+  static AreaSize PaneArea(int clientWidth, int clientHeight, int panelLeastWidth, int panelLeastHeight);
 
 private:
   bool AllPanesRegistered() const { return m_pOpenGLView && m_pFeatureView && m_pControlView; }

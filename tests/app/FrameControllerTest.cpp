@@ -333,3 +333,21 @@ TEST(FrameController, PanelColumnWidensToItsFormUpToAThird) {
     EXPECT_EQ(w.feature, c.feature) << c.client << " " << c.needed;
   }
 }
+
+TEST(FrameController, PanesKeepThePanelsLeastSizeInASmallFrame) {
+  const struct {
+    int clientW, clientH, leastW, leastH, w, h;
+  } cases[] = {
+      {1240, 853, 61, 61, 1240, 853}, // room enough: the client area
+      {1000, 40, 61, 61, 1000, 61},   // too low: the panel's least height
+      {131, 700, 61, 61, 218, 700},   // too narrow: 28 % of 218 is 61
+      {0, -20, 61, 61, 218, 61},      // nothing left of the client area
+      {400, 300, 0, 0, 400, 300},     // the toolkit could not say
+  };
+  for (const auto& c : cases) {
+    const FrameController::AreaSize a = FrameController::PaneArea(c.clientW, c.clientH, c.leastW, c.leastH);
+    EXPECT_EQ(a.width, c.w) << c.clientW << "x" << c.clientH;
+    EXPECT_EQ(a.height, c.h) << c.clientW << "x" << c.clientH;
+    EXPECT_GE(FrameController::IdealPaneWidths(a.width).panel, c.leastW);
+  }
+}

@@ -22,18 +22,19 @@ die() {
 }
 
 # program_faults: the toolkit assertions the program recorded (each would
-# have been a dialog in front of the user) and the GTK and GLib criticals it
-# printed, if any.
+# have been a dialog in front of the user), the GTK and GLib criticals and
+# GTK warnings it printed and pixman's reports of a bad rectangle
+# ("*** BUG ***"), if any.
 program_faults() {
   [ -s "$asserts" ] && cat "$asserts"
-  grep -E -- '-CRITICAL \*\*' "$log" 2>/dev/null || true
+  grep -E -- '-CRITICAL \*\*|Gtk-WARNING|\*\*\* BUG \*\*\*' "$log" 2>/dev/null || true
 }
 
 # check_program_faults: fails when the program met any.
 check_program_faults() {
   local faults
   faults=$(program_faults)
-  [ -z "$faults" ] || die "the program met $(wc -l <<<"$faults") toolkit assertions or GTK criticals (listed above)"
+  [ -z "$faults" ] || die "the program met $(wc -l <<<"$faults") toolkit assertions, GTK criticals or warnings or pixman reports (listed above)"
 }
 
 # need_tools <apt packages> <command>...: fails naming the first missing command.
@@ -56,7 +57,8 @@ smoke_outside() {
 
 # smoke_rerun_in_xvfb <script> <argument>...: runs the script again inside a
 # virtual X server (of SMOKE_SCREEN pixels, 1280x1024 unless set) and exits
-# with its code.
+# with its code. With SMOKE_WM=openbox the inner run has a window manager
+# (see smoke_inside).
 smoke_rerun_in_xvfb() {
   local rc=0
   TRELVAN_SMOKE_INSIDE=1 TRELVAN_SMOKE_WORK="$work" \
@@ -91,13 +93,43 @@ smoke_kill_program() {
   fi
 }
 
-# smoke_inside: sets up the inner run's state and the kill on exit.
+# smoke_inside: sets up the inner run's state and the kill on exit; with
+# SMOKE_WM=openbox, starts the window manager first.
 smoke_inside() {
   work=$TRELVAN_SMOKE_WORK
   log="$work/program.log"
   asserts="$work/assertions.txt"
   pid=""
-  trap smoke_kill_program EXIT
+  wm_pid=""
+  trap 'smoke_kill_program; smoke_end_window_manager' EXIT
+  case "${SMOKE_WM:-}" in
+    "") ;;
+    openbox) start_window_manager ;;
+    *) fail "unknown window manager SMOKE_WM=$SMOKE_WM" ;;
+  esac
+}
+
+# start_window_manager: openbox with its default settings (click to focus),
+# as a desktop has: it reparents, decorates, places, maximises, minimises and
+# focuses windows, and maps a window only once it has managed it, later than
+# the bare server would. Sets `wm_pid`; waits until it manages the screen.
+start_window_manager() {
+  need_tools "openbox wmctrl" openbox wmctrl
+  HOME="$work/home" openbox >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  wait_for 20 wmctrl -m >/dev/null 2>&1 || { cat "$work/openbox.log" >&2; fail "openbox did not start"; }
+}
+
+# hold_window_manager, release_window_manager: stop and continue it, as a
+# window manager busy elsewhere that maps the program's windows late.
+hold_window_manager() { kill -STOP "$wm_pid"; }
+release_window_manager() { kill -CONT "$wm_pid"; }
+
+smoke_end_window_manager() {
+  if [ -n "${wm_pid:-}" ] && kill -0 "$wm_pid" 2>/dev/null; then
+    kill -CONT "$wm_pid" 2>/dev/null || true
+    kill "$wm_pid" 2>/dev/null || true
+  fi
 }
 
 # start_program <program> <argument>...: starts it in the background with the
