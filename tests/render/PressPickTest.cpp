@@ -208,18 +208,20 @@ TEST_F(PressPick, APickPassPicksWhatAFrameWould) {
   }
 }
 
-// A pick pass leaves nothing behind in either view, with and without
-// arranged segments: the GL state it found (colour writes, scissor, depth,
-// blending, viewport, program) is the state after it, and the frame after
-// it is the frame before it, drawn over a buffer filled with another colour
-// first: a frame that drew nothing, or only inside a scissor, shows that
-// colour. The frame also shows the bone away from the pointer: a slicer left
-// drawing the depth of one pixel draws no slice in any frame after it.
+// A pick pass draws no colour, swaps nothing and leaves nothing behind in
+// either view, with and without arranged segments: the GL state it found
+// (colour writes, scissor, depth, blending, viewport, program) is the state
+// after it, and the frame after it is the frame before it, drawn over a
+// buffer filled with another colour first: a frame that drew nothing, or
+// only inside a scissor, shows that colour. The frame also shows the bone
+// away from the pointer: a slicer left drawing the depth of one pixel draws
+// no slice in any frame after it.
 TEST_F(PressPick, APickPassLeavesNothingBehind) {
   CRZBasicFrameworkDoc& d = Doc();
   struct View {
     const char* name;
     OffscreenContext& context;
+    OffscreenViewWindow& window;
     std::function<void()> frame;
     std::function<void()> pick;
     WindowPoint bone; // a pixel of the bone away from the pointer
@@ -234,10 +236,10 @@ TEST_F(PressPick, APickPassLeavesNothingBehind) {
     move.clientHeight = kSize;
     HandleFeatureViewInput(d, move);
     const View views[] = {
-        {"main view", *s_case->main, [] { s_mainView->DrawFrame(); }, [] { s_mainView->TakePick(); },
-         MainPointOver(kLeftPost)},
-        {"fibula view", *s_case->fibula, [] { s_fibulaView->DrawFrame(); }, [] { s_fibulaView->TakePick(); },
-         WindowPoint{kSize / 2, kSize / 4}},
+        {"main view", *s_case->main, *s_case->mainWindow, [] { s_mainView->DrawFrame(); },
+         [] { s_mainView->TakePick(); }, MainPointOver(kLeftPost)},
+        {"fibula view", *s_case->fibula, *s_case->fibulaWindow, [] { s_fibulaView->DrawFrame(); },
+         [] { s_fibulaView->TakePick(); }, WindowPoint{kSize / 2, kSize / 4}},
     };
     for (const View& view : views) {
       SCOPED_TRACE(testing::Message() << view.name << (arranged ? ", arranged" : ""));
@@ -247,9 +249,13 @@ TEST_F(PressPick, APickPassLeavesNothingBehind) {
       const std::vector<uint8_t> picture = view.context.ReadRGBA();
       const std::string state = DrawState();
       FillWithMagenta();
+      const std::vector<uint8_t> filled = view.context.ReadRGBA();
+      const int swaps = view.window.swaps;
       view.pick();
+      EXPECT_EQ(view.window.swaps, swaps);
       ASSERT_TRUE(view.context.MakeCurrent());
       EXPECT_EQ(DrawState(), state);
+      EXPECT_EQ(DifferingPixels(view.context.ReadRGBA(), filled), 0) << "the pick pass drew into the picture";
       view.frame();
       ASSERT_TRUE(view.context.MakeCurrent());
       const std::vector<uint8_t> after = view.context.ReadRGBA();
