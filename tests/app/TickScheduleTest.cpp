@@ -77,9 +77,12 @@ TEST(TickSchedule, ATickAskedForComesOnceTheToolkitIsQuietAndThenNoMore) {
   EXPECT_EQ(t.WaitMs(100), 25);
   EXPECT_FALSE(t.TakeTick(110));
   // More painting (the rest of the window) holds it back; a second request
-  // before it is taken adds no tick.
+  // before it is taken adds no tick, and one that needs less quiet brings it
+  // no earlier.
   t.NoteToolkitActivity(120);
+  EXPECT_EQ(t.WaitMs(121), 29);
   t.RequestOnce(30, 121);
+  t.RequestOnce(0, 122);
   EXPECT_FALSE(t.TakeTick(149));
   EXPECT_EQ(t.WaitMs(149), 1);
   EXPECT_TRUE(t.TakeTick(150));
@@ -103,6 +106,11 @@ TEST(TickSchedule, ATickAskedForBesidesRunningTicksKeepsTheirGrid) {
   EXPECT_TRUE(t.TakeTick(5));
   EXPECT_TRUE(t.TakeTick(30)); // the periodic one is still due on its grid
   EXPECT_FALSE(t.TakeTick(31));
+  // One taken late in a period does not put the next periodic one off.
+  t.RequestOnce(10, 45);
+  EXPECT_TRUE(t.TakeTick(45));
+  EXPECT_FALSE(t.TakeTick(59));
+  EXPECT_TRUE(t.TakeTick(60));
   t.Stop();
-  EXPECT_EQ(t.WaitMs(40), -1);
+  EXPECT_EQ(t.WaitMs(70), -1);
 }

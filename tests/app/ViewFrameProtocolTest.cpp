@@ -464,3 +464,60 @@ TEST(ViewFrameProtocol, RepairTurnsDrawOnlyLostPicturesAndMeasureNothing) {
   EXPECT_TRUE(v.TickMain());
   EXPECT_FLOAT_EQ(v.doc.frameRate, 1000.0f / 60.0f);
 }
+
+// Each view's repair turn waits for its own turn and for a case, the fibula
+// view's as the main view's: without a case neither view lacks a picture nor
+// draws one on its turn, and a fibula view exposed on the main view's turn
+// draws once the main view has passed the turn on.
+TEST(ViewFrameProtocol, RepairTurnsWaitForTheirTurnAndACase) {
+  Views v;
+  auto repairMain = [&v] { return v.main.RepairTurn(v.width, v.height, [&v] { ++v.mainDraws; }); };
+  auto repairFeature = [&v] { return v.feature.RepairTurn(v.width / 3, v.height, [&v] { ++v.featureDraws; }); };
+  EXPECT_FALSE(v.main.NeedsPicture(v.width, v.height));
+  EXPECT_FALSE(v.feature.NeedsPicture(v.width / 3, v.height));
+  v.doc.renderTurn = FrameDocument::RENDER_TURN_FEATURE;
+  EXPECT_FALSE(repairFeature());
+  EXPECT_EQ(v.featureDraws, 0);
+
+  v.doc.caseLoaded = v.doc.caseReady = true;
+  v.doc.renderTurn = FrameDocument::RENDER_TURN_MAIN;
+  EXPECT_TRUE(v.feature.NeedsPicture(v.width / 3, v.height));
+  EXPECT_FALSE(repairFeature());
+  EXPECT_EQ(v.featureDraws, 0);
+  EXPECT_TRUE(repairMain());
+  EXPECT_TRUE(repairFeature());
+  EXPECT_EQ(v.featureDraws, 1);
+  EXPECT_FALSE(v.feature.NeedsPicture(v.width / 3, v.height));
+}
+
+// A running search keeps the ticks going behind a dialog that pauses the
+// case, so they are not started again when it closes: the paused turns end
+// the run of frames all the same, and the first frame after the pause keeps
+// the rate of the run before it instead of counting the pause in.
+TEST(ViewFrameProtocol, APauseWhileTheTicksRunEndsTheRunOfFrames) {
+  Views v;
+  v.doc.caseLoaded = v.doc.caseReady = true;
+  for (int frame = 0; frame < 4; ++frame) {
+    ++v.doc.viewChanges;
+    v.TickMain();
+    v.TickFeature();
+    v.clock.now += 60;
+  }
+  ASSERT_FLOAT_EQ(v.doc.frameRate, 1000.0f / 60.0f);
+
+  v.doc.caseReady = false;
+  for (int turn = 0; turn < 3; ++turn) {
+    EXPECT_FALSE(v.TickMain());
+    EXPECT_FALSE(v.TickFeature());
+    v.clock.now += 30;
+  }
+  v.doc.caseReady = true;
+  ++v.doc.viewChanges;
+  EXPECT_TRUE(v.TickMain());
+  EXPECT_FLOAT_EQ(v.doc.frameRate, 1000.0f / 60.0f);
+  v.TickFeature();
+  v.clock.now += 50;
+  ++v.doc.viewChanges;
+  EXPECT_TRUE(v.TickMain());
+  EXPECT_FLOAT_EQ(v.doc.frameRate, 20.0f);
+}

@@ -277,6 +277,14 @@ TEST(WriteMeshSTL, AppendRefusesAnEarlierFileItCannotContinueSoundly) {
       {"a facet line cut short", "solid rzmesh\n" + facets.substr(0, facets.find('\n') - 3) +
                                      facets.substr(facets.find('\n')) + "endsolid rzmesh\n"},
   };
+  cases.push_back({"another solid's name on the header line", "solid other\n" + facets + "endsolid rzmesh\n"});
+  cases.push_back({"bytes after the closing line without a newline", ours + "solid"});
+  // Each line of a facet laid out as other writers do, indented.
+  for (const char* line : {"facet normal ", "outer loop\n", "vertex ", "endloop\n", "endfacet\n"}) {
+    std::string indented = facets;
+    indented.insert(indented.find(line, 1), "  ");
+    cases.push_back({line, "solid rzmesh\n" + indented + "endsolid rzmesh\n"});
+  }
   for (const char* fixture : {"stl_append_closing_without_newline.stl", "stl_append_crlf.stl",
                               "stl_append_endsolid_othername.stl", "stl_append_binary_solid_header.stl"}) {
     const std::string bytes = ReadText(std::string(TRELVAN_CORE_FIXTURES) + "/" + fixture);

@@ -13,8 +13,13 @@
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "plan/CRZBasicFrameworkDoc.h"
 #include "plan/FeatureViewInput.h"
@@ -22,6 +27,7 @@
 #include "render/GLTextRenderer.h"
 #include "render/MainViewInput.h"
 #include "render/OpenGLView.h"
+#include "render/PixelOnlyPass.h"
 #include "support/RenderScene.h"
 #include "support/TinyCaseViews.h"
 
@@ -97,6 +103,55 @@ protected:
     return WindowPoint{static_cast<int>(x), kSize - static_cast<int>(y)};
   }
 
+  // The GL state a view's frame leaves for the next frame or pick pass, as
+  // text that names what differs. The scissor box counts only while the
+  // scissor test is on: whoever turns it on sets the box.
+  static std::string DrawState() {
+    GLboolean mask[4] = {};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    GLboolean depthMask = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+    GLint box[4] = {}, viewport[4] = {};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    GLint depthFunc = 0, program = 0, blendSrc = 0, blendDst = 0;
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_BLEND_SRC_RGB, &blendSrc);
+    glGetIntegerv(GL_BLEND_DST_RGB, &blendDst);
+    std::ostringstream s;
+    s << "colour writes " << int(mask[0]) << int(mask[1]) << int(mask[2]) << int(mask[3]);
+    if (glIsEnabled(GL_SCISSOR_TEST))
+      s << "; scissor " << box[0] << " " << box[1] << " " << box[2] << " " << box[3];
+    else
+      s << "; no scissor";
+    s << "; depth test " << int(glIsEnabled(GL_DEPTH_TEST)) << " func 0x" << std::hex << depthFunc << std::dec
+      << " writes " << int(depthMask);
+    s << "; blend " << int(glIsEnabled(GL_BLEND)) << " 0x" << std::hex << blendSrc << " 0x" << blendDst << std::dec;
+    s << "; viewport " << viewport[0] << " " << viewport[1] << " " << viewport[2] << " " << viewport[3];
+    s << "; program " << program;
+    return s.str();
+  }
+
+  // Fills the whole colour buffer with a colour no frame draws, leaving the
+  // state as it was.
+  static void FillWithMagenta() {
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glPopAttrib();
+  }
+
+  static int DifferingPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size()) return -1;
+    int n = 0;
+    for (size_t i = 0; i < a.size(); i += 4)
+      if (std::memcmp(&a[i], &b[i], 4) != 0) ++n;
+    return n;
+  }
+
   // A main-view frame with the pointer resting over model point p; its pick
   // is there.
   void RestMainPointerOver(const Vector3f& p) {
@@ -151,12 +206,88 @@ TEST_F(PressPick, APickPassPicksWhatAFrameWould) {
       }
     }
   }
-  // The pass leaves no state behind: the frame after it is the frame before.
-  s_mainView->DrawFrame();
-  const std::vector<uint8_t> before = s_case->main->ReadRGBA();
-  s_mainView->TakePick();
-  s_mainView->DrawFrame();
-  EXPECT_TRUE(s_case->main->ReadRGBA() == before);
+}
+
+// A pick pass draws no colour, swaps nothing and leaves nothing behind in
+// either view, with and without arranged segments: the GL state it found
+// (colour writes, scissor, depth, blending, viewport, program) is the state
+// after it, and the frame after it is the frame before it, drawn over a
+// buffer filled with another colour first: a frame that drew nothing, or
+// only inside a scissor, shows that colour. The frame also shows the bone
+// away from the pointer: a slicer left drawing the depth of one pixel draws
+// no slice in any frame after it.
+TEST_F(PressPick, APickPassLeavesNothingBehind) {
+  CRZBasicFrameworkDoc& d = Doc();
+  struct View {
+    const char* name;
+    OffscreenContext& context;
+    OffscreenViewWindow& window;
+    std::function<void()> frame;
+    std::function<void()> pick;
+    WindowPoint bone; // a pixel of the bone away from the pointer
+  };
+  for (bool arranged : {false, true}) {
+    if (arranged) {
+      ASSERT_TRUE(ArrangeTwoFrontSegments(d));
+    }
+    RestMainPointerOver(kChin);
+    FeatureViewEvent move;
+    move.point = WindowPoint{kSize / 2, kSize / 2};
+    move.clientHeight = kSize;
+    HandleFeatureViewInput(d, move);
+    const View views[] = {
+        {"main view", *s_case->main, *s_case->mainWindow, [] { s_mainView->DrawFrame(); },
+         [] { s_mainView->TakePick(); }, MainPointOver(kLeftPost)},
+        {"fibula view", *s_case->fibula, *s_case->fibulaWindow, [] { s_fibulaView->DrawFrame(); },
+         [] { s_fibulaView->TakePick(); }, WindowPoint{kSize / 2, kSize / 4}},
+    };
+    for (const View& view : views) {
+      SCOPED_TRACE(testing::Message() << view.name << (arranged ? ", arranged" : ""));
+      view.frame();
+      view.frame(); // its pick drawn
+      ASSERT_TRUE(view.context.MakeCurrent());
+      const std::vector<uint8_t> picture = view.context.ReadRGBA();
+      const std::string state = DrawState();
+      FillWithMagenta();
+      const std::vector<uint8_t> filled = view.context.ReadRGBA();
+      const int swaps = view.window.swaps;
+      view.pick();
+      EXPECT_EQ(view.window.swaps, swaps);
+      ASSERT_TRUE(view.context.MakeCurrent());
+      EXPECT_EQ(DrawState(), state);
+      EXPECT_EQ(DifferingPixels(view.context.ReadRGBA(), filled), 0) << "the pick pass drew into the picture";
+      view.frame();
+      ASSERT_TRUE(view.context.MakeCurrent());
+      const std::vector<uint8_t> after = view.context.ReadRGBA();
+      EXPECT_EQ(DifferingPixels(after, picture), 0) << "the frame after the pick pass is not the frame before it";
+      const size_t bone = 4 * (static_cast<size_t>(kSize - 1 - view.bone.y) * kSize + view.bone.x);
+      EXPECT_FALSE(after[bone] == 255 && after[bone + 1] == 255 && after[bone + 2] == 255)
+          << "no bone at " << view.bone.x << ", " << view.bone.y << " after the pick pass";
+    }
+  }
+}
+
+// The pass's set-up on its own, where no slice is drawn to undo it as well:
+// only the pixel's depth while it lives, the state it found after it.
+TEST_F(PressPick, APixelOnlyPassUndoesWhatItSetsUp) {
+  ASSERT_TRUE(s_case->main->MakeCurrent());
+  const std::string state = DrawState();
+  {
+    PixelOnlyPass pass(true, nullptr, 10, 20);
+    GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    EXPECT_FALSE(mask[0] || mask[1] || mask[2] || mask[3]);
+    GLint box[4] = {};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    EXPECT_EQ(box[0], 10);
+    EXPECT_EQ(box[1], 20);
+    EXPECT_EQ(box[2], 1);
+    EXPECT_EQ(box[3], 1);
+  }
+  EXPECT_EQ(DrawState(), state);
+  { PixelOnlyPass inactive(false, nullptr, 10, 20); }
+  EXPECT_EQ(DrawState(), state);
 }
 
 // Two right clicks in Measure mode, each jumping to one post and clicking at
