@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/FeatureViewCanvas.h"
+#include "NullMainViewHost.h"
 #include "app/GLCanvasWindow.h"
 #include "app/OpenGLViewCanvas.h"
 #include "plan/CRZBasicFrameworkDoc.h"
@@ -26,20 +27,6 @@ wxMouseEvent Wheel(wxMouseWheelAxis axis, int rotation) {
   e.m_wheelDelta = 120;
   return e;
 }
-
-class FixedHeightHost : public MainViewInput::Host {
-public:
-  explicit FixedHeightHost(int height) : m_height(height) {}
-  int ClientHeight() const override { return m_height; }
-  void SetCrossCursor(bool) override {}
-  void TakeFocus() override {}
-  void ShowSegmentMenu(const WindowPoint&) override {}
-  void OnCuttingPlaneAdjustStarted() override {}
-  void TakePick() override {}
-
-private:
-  int m_height;
-};
 
 } // namespace
 
@@ -68,7 +55,7 @@ TEST(ViewMouse, TheMainViewPicksAndPressesAtFramebufferPoints) {
     SCOPED_TRACE(scale);
     CRZBasicFrameworkDoc doc;
     const int height = static_cast<int>(400 * scale);
-    FixedHeightHost host(height);
+    NullMainViewHost host(height);
     MainViewInput input(doc, host);
     int wheelRest = 0;
 
@@ -83,7 +70,7 @@ TEST(ViewMouse, TheMainViewPicksAndPressesAtFramebufferPoints) {
 
 TEST(ViewMouse, OnlyTheVerticalWheelZoomsEitherView) {
   CRZBasicFrameworkDoc doc;
-  FixedHeightHost host(400);
+  NullMainViewHost host(400);
   MainViewInput input(doc, host);
   int wheelRest = 0;
   const float zoom = doc.m_mainZoom;

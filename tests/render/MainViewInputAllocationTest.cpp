@@ -11,21 +11,12 @@
 #include <mutex>
 
 #include "AllocationCounter.h"
+#include "NullMainViewHost.h"
 #include "plan/CRZBasicFrameworkDoc.h"
 #include "plan/TinyCaseDocument.h"
 #include "render/MainViewInput.h"
 
 namespace {
-
-class NullHost : public MainViewInput::Host {
-public:
-  int ClientHeight() const override { return 400; }
-  void SetCrossCursor(bool) override {}
-  void TakeFocus() override {}
-  void ShowSegmentMenu(const WindowPoint&) override {}
-  void OnCuttingPlaneAdjustStarted() override {}
-  void TakePick() override {}
-};
 
 TEST(MainViewInputAllocation, SegmentEndDragMovesAllocateNothing) {
   TinyCaseDocument c;
@@ -35,7 +26,7 @@ TEST(MainViewInputAllocation, SegmentEndDragMovesAllocateNothing) {
   // on every placement, since a write within the same second could go unseen.
   std::filesystem::last_write_time(d.m_modelFilePath,
                                    std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
-  NullHost host;
+  NullMainViewHost host;
   MainViewInput input(d, host);
   // Two segments along x; a double click on the inner joint selects end 1 of
   // segment 0.
