@@ -54,7 +54,8 @@ printf '[UserData]\nLang=EN\n' >"$work/home/Documents/RZApp/Trelvan/user.ini"
 opened() { xdotool search --name '^Trelvan - Current Profile Name : profile$' 2>/dev/null | head -n 1; }
 # The start-up's message (not ready) has the program's name as its title.
 refused() { xdotool search --name '^RZBasicFramework$' >/dev/null 2>&1; }
-decided() { [ -n "$(opened)" ] || refused; }
+running() { kill -0 "$pid" 2>/dev/null; }
+decided() { [ -n "$(opened)" ] || refused || ! running; }
 
 # open_case <held>: starts the program on the case; with held=1 the window
 # manager is stopped from before the start until the case has opened or the
@@ -65,6 +66,7 @@ open_case() {
   start_program "$tree/bin/trelvan" "$tree/case/man.raw"
   wait_for 60 decided || { [ "$1" = 0 ] || release_window_manager; die "the start-up neither opened the case nor gave up"; }
   [ "$1" = 0 ] || release_window_manager
+  running || die "the program ended during start-up (start $start)"
   refused && die "the case named on the command line was not opened (start $start)"
   frame=$(wait_window '^Trelvan - Current Profile Name : profile$' 30) || die "the frame is not on screen (start $start)"
 }
