@@ -154,9 +154,12 @@ void ComputePreopSurface(CRZBasicFrameworkDoc& doc) {
   float area = 0.0f;
   // Blocks span rows i and i + 1 and reach the highest kept row; rows above
   // this pass's kept rows (m_maxRow is never lowered) hold no kept cell.
+  // They span columns j and j + 1 likewise and reach the last kept column,
+  // as the reconstructed area's blocks do: a surface rebuilt whole recovers
+  // all of its cut area.
   const int topRow = std::min(s.m_maxRow, H - 1);
   for (int i = 0; i <= topRow - 1; ++i)
-    for (int j = minColumn; j <= maxColumn - 2; ++j)
+    for (int j = minColumn; j <= maxColumn - 1; ++j)
       area += MaskedBlockArea(s.m_pHits.get(), s.m_pKeptMask.get(), W, i, j);
   s.m_cutArea = area * M * M;
   a.m_bSurfaceDone = true;

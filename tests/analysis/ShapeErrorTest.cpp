@@ -36,8 +36,9 @@ int64_t Cell(int x, int y) { return x + int64_t{y} * SAMPLES; }
 
 // The band of 20 mm keeps rows 0 to 20 of the 61; every kept hit lies on the
 // bar's face. Cut area: blocks of rows 0 to 19 (the last one ends on the top
-// kept row) and columns 0 to 30, 1 mm^2 each. A second pass with a shorter
-// band keeps fewer rows but m_maxRow stays.
+// kept row) and columns 0 to 31 (the last one ends on the last kept column),
+// 1 mm^2 each. A second pass with a shorter band keeps fewer rows but
+// m_maxRow stays.
 TEST_F(Bar, PreopSurfaceKeepsTheBandOnTheFace) {
   CRZBasicFrameworkDoc& d = *s_doc;
   ComputePreopSurface(d);
@@ -56,7 +57,7 @@ TEST_F(Bar, PreopSurfaceKeepsTheBandOnTheFace) {
       EXPECT_EQ(s.m_pKeptMask[Cell(x, y)], y <= 20 ? 1 : 0) << x << " " << y;
     }
   EXPECT_EQ(kept, SAMPLES * 21);
-  EXPECT_FLOAT_EQ(s.m_cutArea, 20.0f * 31.0f);
+  EXPECT_FLOAT_EQ(s.m_cutArea, 20.0f * 32.0f);
 
   d.m_mandiblePlane.m_scanRange = 10.0f;
   ComputePreopSurface(d);
@@ -146,8 +147,8 @@ TEST_F(Bar, ShapeErrorOfShiftedSegments) {
 // The figures of a band are those its rows give, whatever band an earlier
 // pass kept: m_maxRow stays at the higher pass's top row, and the rows above
 // this pass's kept rows add nothing. With segment 1 moved 2 mm outwards, a
-// band of b mm keeps rows 0 to b: cut area b x 31 mm^2 (blocks of rows 0 to
-// b - 1, columns 0 to 30), reconstructed area b x 32 mm^2, mean error
+// band of b mm keeps rows 0 to b: cut area and reconstructed area b x 32
+// mm^2 (blocks of rows 0 to b - 1, columns 0 to 31), mean error
 // 2 mm x 16 / 33 (segment 1's 16 of the 33 columns); the same reconstructed
 // surface area and the same painted error volume.
 TEST(BarHistory, FiguresDependOnTheBandAloneNotOnEarlierPasses) {
@@ -175,7 +176,7 @@ TEST(BarHistory, FiguresDependOnTheBandAloneNotOnEarlierPasses) {
     SCOPED_TRACE(band);
     const Figures fresh = run(*MakeBarDocument(), static_cast<float>(band));
     EXPECT_EQ(fresh.maxRow, band);
-    EXPECT_FLOAT_EQ(fresh.cut, band * 31.0f);
+    EXPECT_FLOAT_EQ(fresh.cut, band * 32.0f);
     EXPECT_FLOAT_EQ(fresh.recon, band * 32.0f);
     EXPECT_FLOAT_EQ(fresh.mean, 2.0f * 16.0f / 33.0f);
     EXPECT_EQ(fresh.segment1Mean, 2.0f);
@@ -190,6 +191,46 @@ TEST(BarHistory, FiguresDependOnTheBandAloneNotOnEarlierPasses) {
     EXPECT_EQ(after.mean, fresh.mean);
     EXPECT_EQ(after.segment1Mean, fresh.segment1Mean);
     EXPECT_TRUE(after.painted == fresh.painted) << "the painted error volume";
+  }
+}
+
+// A reconstruction that rebuilds every kept cell recovers all of the cut
+// area: both areas count the blocks between the first and the last kept
+// column (a block spans columns j and j + 1). The whole bar with a band of
+// 20 mm keeps columns 0 to 32 and rows 0 to 20: 32 x 20 blocks of 1 mm^2.
+// Cutting planes half a column outside columns 5 and 15 with a band of 10 mm
+// keep columns 5 to 15 and rows 0 to 10: 10 x 10 blocks, all in segment 0.
+TEST(BarColumns, AWholeReconstructionRecoversAllOfTheCutArea) {
+  const struct {
+    const char* name;
+    float band;
+    int firstColumn, lastColumn;
+    bool cut;
+    float area;
+  } cases[] = {{"whole bar", 20.0f, 0, 32, false, 32.0f * 20.0f}, {"columns 5 to 15", 10.0f, 5, 15, true, 100.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto d = MakeBarDocument();
+    d->m_mandiblePlane.m_scanRange = c.band;
+    if (c.cut) {
+      const float sides[2][2] = {{(c.firstColumn - 16.5f) / 128.0f, 1.0f}, {(c.lastColumn - 15.5f) / 128.0f, -1.0f}};
+      for (const auto& side : sides) {
+        CuttingPlane& p = d->m_cuttingPlanes.emplace_back(d.get(), nullptr);
+        p.m_point = Vector3f(side[0], 0.0f, 0.0f);
+        p.m_normal = Vector3f(side[1], 0.0f, 0.0f);
+        p.m_bDefined = true;
+      }
+    }
+    ComputePreopSurface(*d);
+    ComputeShapeError(*d);
+    const SegmentScanData& s = d->m_analyzer.m_scan;
+    for (int y = 0; y <= static_cast<int>(c.band); ++y)
+      for (int x = 0; x < SAMPLES; ++x)
+        ASSERT_EQ(s.m_pValidMask[Cell(x, y)], x >= c.firstColumn && x <= c.lastColumn ? 1 : 0) << x << " " << y;
+    EXPECT_EQ(d->m_segmentScans[0].m_firstColumn, c.firstColumn);
+    EXPECT_EQ(s.m_cutArea, c.area);
+    EXPECT_EQ(s.m_reconArea, c.area);
+    EXPECT_EQ(s.m_reconArea * 100.0f / s.m_cutArea, 100.0f) << "Recover";
   }
 }
 
