@@ -292,6 +292,6 @@ void CMainFrame::OnUpdateOpenCommand(wxUpdateUIEvent& event) { event.Enable(m_co
 
 void CMainFrame::OnUpdateSaveProfileAs(wxUpdateUIEvent& event) { event.Enable(m_controller.IsSaveProfileAsEnabled()); }
 
-void CMainFrame::OnUsageWeb(wxCommandEvent&) { platform::UI().OpenWebPage(USAGE_WEB_URL); }
+void CMainFrame::OnUsageWeb(wxCommandEvent&) { FrameController::OpenUsageWebPage(); }
 
 void CMainFrame::OnSetLanguage(wxCommandEvent&) { m_languages.SelectLanguage(false); }

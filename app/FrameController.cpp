@@ -76,6 +76,11 @@ bool FrameController::KeepOpenAfterClosingSave(bool canKeepOpen) {
   return true;
 }
 
+void FrameController::OpenUsageWebPage() {
+  if (!platform::UI().OpenWebPage(USAGE_WEB_URL))
+    platform::UI().ShowMessage(std::string("No web browser could open the usage page:\n") + USAGE_WEB_URL);
+}
+
 bool FrameController::IsOpenCommandEnabled() const { return m_pDoc && !m_pDoc->IsCaseReady(); }
 
 bool FrameController::IsSaveProfileAsEnabled() const { return m_pDoc && m_pDoc->IsCaseReady(); }

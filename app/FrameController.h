@@ -2,7 +2,8 @@
 // have registered, when the three view timers run, what activation and
 // deactivation do to the timers and the analysis worker, how the views draw
 // again a picture lost while the timers are stopped, which File commands
-// are enabled, the prepared window size and the pane proportions.
+// are enabled, the prepared window size, the pane proportions and the
+// Help menu's usage web page.
 //
 // The frame (CMainFrame) owns one and forwards its events to it. The
 // document and the panes are not owned; the frame forgets the panes
@@ -68,6 +69,11 @@ public:
   // is loaded. "Save the profile as": while one is.
   bool IsOpenCommandEnabled() const;
   bool IsSaveProfileAsEnabled() const;
+
+  // Help > Usage(Web): the usage page in the desktop's web browser; where
+  // no browser can be asked to open it, an information box says so and
+  // names the address.
+  static void OpenUsageWebPage();
 
   // The window before it is maximised: at (0, 0), as wide as the screen but
   // at most 1240, as high as the screen minus 35 but at most 900.

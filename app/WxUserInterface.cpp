@@ -7,6 +7,7 @@
 #include <wx/dataobj.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/statusbr.h>
 #include <wx/toplevel.h>
@@ -89,7 +90,13 @@ bool WxUserInterface::PlaceTextOnClipboard(const std::string& text) {
   return true;
 }
 
-void WxUserInterface::OpenWebPage(const std::string& url) { wxLaunchDefaultBrowser(Wx(url)); }
+bool WxUserInterface::OpenWebPage(const std::string& url) {
+  // A failed launch is also logged by the toolkit, on the terminal only
+  // (our log target); the caller's message in the window is the one the
+  // user sees, so the log line is held back.
+  wxLogNull noLog;
+  return wxLaunchDefaultBrowser(Wx(url));
+}
 
 std::string WxUserInterface::DialogFilter(const std::string& filter) {
   std::string f = filter;

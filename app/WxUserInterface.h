@@ -18,7 +18,7 @@ public:
   bool AskProfileName(std::string& name) override;
   void SetMainWindowTitle(const std::string& title) override;
   void SetClipboardText(const std::string& text) override;
-  void OpenWebPage(const std::string& url) override;
+  bool OpenWebPage(const std::string& url) override;
   // The busy cursor, and the text in the main frame's message pane (painted
   // at once: the event loop waits until the work is done).
   void BeginBusy(const std::string& statusText) override;

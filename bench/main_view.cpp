@@ -58,7 +58,7 @@ public:
   bool AskProfileName(std::string&) override { return false; }
   void SetMainWindowTitle(const std::string&) override {}
   void SetClipboardText(const std::string&) override {}
-  void OpenWebPage(const std::string&) override {}
+  bool OpenWebPage(const std::string&) override { return false; }
 };
 
 // The demo tree and the two view contexts, made once per process.

@@ -17,7 +17,7 @@ public:
   bool AskProfileName(std::string&) override { return false; }
   void SetMainWindowTitle(const std::string&) override {}
   void SetClipboardText(const std::string&) override {}
-  void OpenWebPage(const std::string&) override {}
+  bool OpenWebPage(const std::string&) override { return false; }
 };
 
 FallbackUserInterface g_fallback;

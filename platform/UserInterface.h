@@ -33,7 +33,9 @@ public:
   virtual bool AskProfileName(std::string& name) = 0;
   virtual void SetMainWindowTitle(const std::string& title) = 0;
   virtual void SetClipboardText(const std::string& text) = 0;
-  virtual void OpenWebPage(const std::string& url) = 0;
+  // Hands url to the desktop's web browser. False when nothing could be
+  // asked to open it (no browser, no opener); the caller tells the user.
+  virtual bool OpenWebPage(const std::string& url) = 0;
   // Long work on the user-interface thread: a busy cursor and statusText in
   // the status bar, shown at once; EndBusy puts back the normal cursor and
   // the idle text. Nothing by default (no window to show it in).

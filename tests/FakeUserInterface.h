@@ -39,7 +39,10 @@ public:
   }
   void SetMainWindowTitle(const std::string& t) override { titles.push_back(t); }
   void SetClipboardText(const std::string& t) override { clipboard = t; }
-  void OpenWebPage(const std::string& url) override { webPages.push_back(url); }
+  bool OpenWebPage(const std::string& url) override {
+    webPages.push_back(url);
+    return webPageOpens;
+  }
   void BeginBusy(const std::string& text) override { busy.push_back("begin " + text); }
   void EndBusy() override { busy.push_back("end"); }
 
@@ -47,6 +50,7 @@ public:
   std::vector<std::string> busy; // "begin <status text>" and "end", in order
   std::string clipboard;
   int profileNameDialogs = 0;
+  bool webPageOpens = true; // false: as a desktop without a web browser
   std::deque<bool> yesNoReplies;
   std::deque<std::string> fileReplies;        // "" = cancel
   std::deque<std::string> profileNameReplies; // "" = cancel

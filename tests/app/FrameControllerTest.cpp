@@ -295,6 +295,27 @@ TEST(FrameController, OpenCommandsWhileNoCaseAndSaveAsWhileOne) {
   EXPECT_TRUE(f.frame.IsSaveProfileAsEnabled());
 }
 
+// Help > Usage(Web) asks for the usage page once; a desktop where nothing
+// can open it gets one information box naming the address, a browser that
+// opens it gets none.
+TEST(FrameController, UsagePageThatNoBrowserOpensIsSaidWithItsAddress) {
+  for (const bool opens : {true, false}) {
+    SCOPED_TRACE(opens ? "a browser opens it" : "no browser");
+    FakeUserInterface ui;
+    ui.webPageOpens = opens;
+    FrameController::OpenUsageWebPage();
+    EXPECT_EQ(ui.webPages, std::vector<std::string>{USAGE_WEB_URL});
+    if (opens) {
+      EXPECT_TRUE(ui.messages.empty());
+      continue;
+    }
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].find("No web browser could open"), std::string::npos) << ui.messages[0];
+    EXPECT_NE(ui.messages[0].find(USAGE_WEB_URL), std::string::npos) << ui.messages[0];
+    EXPECT_TRUE(ui.questions.empty());
+  }
+}
+
 TEST(FrameController, WindowPreparedWithinTheScreenAndPaneProportions) {
   const struct {
     int sw, sh, w, h;

@@ -6,9 +6,11 @@
 # lies inside the panel's pane and the form needs no horizontal scrolling
 # (from the panel's layout dump), closes the window through the File menu and
 # checks for a clean exit (code 0, no process left); then the same in
-# English. Last, on a small screen of 900x600 (where the panel scrolls), a
-# wheel notch over a slider scrolls the panel by at least a row of controls
-# and leaves the slider as it was; Ctrl+Down with a panel field focused (a
+# English, on a desktop that knows no web browser, where Help > Usage(Web)
+# shows one message box and the toolkit logs nothing about it. Last, on a
+# small screen of 900x600 (where the panel scrolls), a wheel notch over a
+# slider scrolls the panel by at least a row of controls and leaves the
+# slider as it was; Ctrl+Down with a panel field focused (a
 # line step of the panel's scroll bar) scrolls it as far as the notch, and
 # line steps stop exactly at the form's bottom and top edges, with the
 # toolkit's animations off and again, in a second start, on; with the
@@ -218,6 +220,43 @@ widening_unscrolls_panel() {
   [ "$left" -eq "$margin" ] || die "the form fits its pane but its controls start $left pixels from its edge, not $margin"
 }
 
+# no_browser_desktop: a path without programs (no xdg-open) in
+# "$work/no-path" and in "$work/share" the system's shared data but for its
+# applications, so the desktop knows no web browser whatever is installed.
+no_browser_desktop() {
+  mkdir -p "$work/no-path" "$work/share"
+  local d
+  for d in /usr/local/share/* /usr/share/*; do
+    [ "${d##*/}" = applications ] || [ -e "$work/share/${d##*/}" ] || ln -s "$d" "$work/share/"
+  done
+}
+
+# usage_page_unopened <frame>: on that desktop Help > Usage(Web) shows one
+# information box (OK closes it) and the toolkit's own complaint stays off
+# the terminal.
+usage_page_unopened() {
+  local box=""
+  for _ in 1 2 3; do
+    xdotool windowfocus --sync "$1" 2>/dev/null || true
+    xdotool key --clearmodifiers alt+h
+    sleep 0.5
+    xdotool key --clearmodifiers Down Return
+    box=$(wait_window '^RZBasicFramework$' 5) && break
+    xdotool key --clearmodifiers Escape Escape
+  done
+  [ -n "$box" ] || die "with no web browser, Help > Usage(Web) showed no message"
+  for _ in 1 2 3; do
+    xdotool windowfocus --sync "$box" 2>/dev/null || true
+    xdotool key --clearmodifiers Return
+    sleep 0.5
+    xdotool search --onlyvisible --name '^RZBasicFramework$' >/dev/null 2>&1 || break
+  done
+  sleep 1
+  ! xdotool search --onlyvisible --name '^RZBasicFramework$' >/dev/null 2>&1 ||
+    die "the message about the usage page did not close with OK, or another came"
+  ! grep -q 'Failed to open URL' "$log" || die "the failed usage page was also logged by the toolkit"
+}
+
 userIni="$work/home/Documents/RZApp/Trelvan/user.ini"
 if [ "$SMOKE_PHASE" = wheel ]; then
   # Animations off: the toolkit makes a line step at once.
@@ -253,8 +292,10 @@ exit_through_menu "$frame"
 
 sed -i 's/^Lang=JP/Lang=EN/' "$userIni"
 rm -f "$layout"
-start_program "$program"
+no_browser_desktop
+start_program env PATH="$work/no-path" XDG_DATA_DIRS="$work/share" "$program"
 frame=$(wait_window '^Trelvan ver ' 30) || die "no main window in English"
 panel_fits "$frame" English
+usage_page_unopened "$frame"
 exit_through_menu "$frame"
-echo "PASS: started, answered the language dialog, showed its window with the whole panel in Japanese and English, and exited cleanly"
+echo "PASS: started, answered the language dialog, showed its window with the whole panel in Japanese and English, said that no web browser opened the usage page, and exited cleanly"
