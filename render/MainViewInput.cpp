@@ -132,7 +132,15 @@ void MainViewInput::LeftDoubleClick() {
     return;
   d.m_mandibleRefPoints[d.m_mandibleRefPointCount++] = d.m_mainPickPoint;
   if (d.m_mandibleRefPointCount == d.m_segmentCount + 1) {
-    d.ArrangeSegments();
+    // Joints whose segments do not fit on the fibula arrange nothing. The
+    // last one is taken back: left in, it would complete the list with
+    // nothing arranged, hide the markers and leave later double clicks
+    // arranging nothing until Initialise. Taken back, the earlier joints
+    // stay shown and the last can be picked again nearer.
+    if (!d.ArrangeSegments()) {
+      d.m_mandibleRefPoints[--d.m_mandibleRefPointCount] = Vector3f();
+      return;
+    }
     d.UpdateSegmentPlacement();
     d.SaveProfile(d.m_profilePath);
   }

@@ -328,6 +328,29 @@ TEST_F(MainViewInputTest, MissedOrRepeatedPicksAddNoPoint) {
     EXPECT_GT((End(s, 1).m_point - End(s, 0).m_point).Length(), 0.05f) << "segment " << s;
 }
 
+// A last joint whose segment does not fit on the rest of the fibula
+// arranges nothing and is not kept: the earlier joints stay, and the last
+// one picked again nearer arranges the segments, with two segments and with
+// three.
+TEST_F(MainViewInputTest, JointsBeyondTheFibulaLeaveTheLastToPickAgain) {
+  CRZBasicFrameworkDoc& d = Doc();
+  const std::vector<Vector3f> joints = {{0, 0, 0}, {0.1f, 0, 0}, {0.2f, 0, 0}, {0.3f, 0, 0.1f}};
+  for (int count : {2, 3}) {
+    SCOPED_TRACE(count);
+    s_case->ResetPlan();
+    d.m_segmentCount = count;
+    for (int k = 0; k < count; ++k) DoubleClickAt(joints[static_cast<size_t>(k)]);
+    DoubleClickAt({1.6f, 0, 0}); // 1.4 model units on from the joint before: longer than the fibula
+    EXPECT_FALSE(d.m_bSegmentsArranged);
+    EXPECT_EQ(d.m_mandibleRefPointCount, count);
+    DoubleClickAt(joints[static_cast<size_t>(count)]);
+    ASSERT_TRUE(d.m_bSegmentsArranged);
+    ASSERT_EQ(d.m_segments.size(), static_cast<size_t>(count));
+    for (int k = 0; k <= count; ++k) ExpectNear(d.m_mandibleRefPoints[k], joints[static_cast<size_t>(k)]);
+    ExpectNear(End(count - 1, 1).m_point, joints[static_cast<size_t>(count)]);
+  }
+}
+
 // Linking end 1 of segment 0 puts it onto end 0 of segment 1 and links both
 // ways; unlinking keeps the end index; the outer end has no neighbour.
 TEST_F(MainViewInputTest, LinkAndUnlinkNeighbour) {
