@@ -136,9 +136,11 @@ void MainViewInput::LeftDoubleClick() {
     // last one is taken back: left in, it would complete the list with
     // nothing arranged, hide the markers and leave later double clicks
     // arranging nothing until Initialise. Taken back, the earlier joints
-    // stay shown and the last can be picked again nearer.
+    // stay shown and the last can be picked again nearer. Said, since the
+    // double click otherwise shows no effect at all.
     if (!d.ArrangeSegments()) {
       d.m_mandibleRefPoints[--d.m_mandibleRefPointCount] = Vector3f();
+      d.ShowMessage(kSegmentsBeyondTheFibula);
       return;
     }
     d.UpdateSegmentPlacement();

@@ -59,6 +59,12 @@ public:
     virtual void TakePick() = 0;
   };
 
+  // Said when the last reference point would make segments that do not fit
+  // on the fibula; that point is not kept.
+  static constexpr const char* kSegmentsBeyondTheFibula =
+      "The segments do not fit on the fibula, so the last reference point was not added. "
+      "Pick it nearer the one before, or Initialise and pick shorter segments.";
+
   MainViewInput(CRZBasicFrameworkDoc& document, Host& host) : m_doc(document), m_host(host) {}
   MainViewInput(const MainViewInput&) = delete;
   MainViewInput& operator=(const MainViewInput&) = delete;

@@ -331,7 +331,7 @@ TEST_F(MainViewInputTest, MissedOrRepeatedPicksAddNoPoint) {
 // A last joint whose segment does not fit on the rest of the fibula
 // arranges nothing and is not kept: the earlier joints stay, and the last
 // one picked again nearer arranges the segments, with two segments and with
-// three.
+// three. The refusal is said, once.
 TEST_F(MainViewInputTest, JointsBeyondTheFibulaLeaveTheLastToPickAgain) {
   CRZBasicFrameworkDoc& d = Doc();
   const std::vector<Vector3f> joints = {{0, 0, 0}, {0.1f, 0, 0}, {0.2f, 0, 0}, {0.3f, 0, 0.1f}};
@@ -340,10 +340,14 @@ TEST_F(MainViewInputTest, JointsBeyondTheFibulaLeaveTheLastToPickAgain) {
     s_case->ResetPlan();
     d.m_segmentCount = count;
     for (int k = 0; k < count; ++k) DoubleClickAt(joints[static_cast<size_t>(k)]);
+    s_case->ui.messages.clear();
     DoubleClickAt({1.6f, 0, 0}); // 1.4 model units on from the joint before: longer than the fibula
     EXPECT_FALSE(d.m_bSegmentsArranged);
     EXPECT_EQ(d.m_mandibleRefPointCount, count);
+    EXPECT_EQ(s_case->ui.messages, std::vector<std::string>{MainViewInput::kSegmentsBeyondTheFibula});
+    s_case->ui.messages.clear();
     DoubleClickAt(joints[static_cast<size_t>(count)]);
+    EXPECT_TRUE(s_case->ui.messages.empty());
     ASSERT_TRUE(d.m_bSegmentsArranged);
     ASSERT_EQ(d.m_segments.size(), static_cast<size_t>(count));
     for (int k = 0; k <= count; ++k) ExpectNear(d.m_mandibleRefPoints[k], joints[static_cast<size_t>(k)]);
