@@ -110,8 +110,12 @@ bool CRZBasicFrameworkApp::OnInit() {
   Bind(
       wxEVT_MENU, [](wxCommandEvent&) {}, ID_FILE_SAVE);
 
-  m_pMainFrame->Maximize(true);
+  // Maximised only once shown: the window system's window is then mapped at
+  // the prepared size and the window manager keeps that as the size to
+  // restore. Maximised before the map, icewm takes the maximised size as the
+  // normal one, and un-maximising leaves the frame filling the screen.
   m_pMainFrame->Show(true);
+  m_pMainFrame->Maximize(true);
   m_pMainFrame->Update();
   m_pMainFrame->EnsureViewsReady();
 

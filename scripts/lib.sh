@@ -7,7 +7,7 @@ TRELVAN_PACKAGES=(
   libgl1-mesa-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libwxgtk3.2-dev
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-ipafont-gothic
-  xvfb xauth xdotool x11-apps imagemagick xclip openbox wmctrl
+  xvfb xauth xdotool x11-apps imagemagick xclip openbox icewm wmctrl
   admesh python3-stl locales
 )
 

@@ -57,8 +57,8 @@ smoke_outside() {
 
 # smoke_rerun_in_xvfb <script> <argument>...: runs the script again inside a
 # virtual X server (of SMOKE_SCREEN pixels, 1280x1024 unless set) and exits
-# with its code. With SMOKE_WM=openbox the inner run has a window manager
-# (see smoke_inside).
+# with its code. With SMOKE_WM=openbox or SMOKE_WM=icewm the inner run has
+# that window manager (see smoke_inside).
 smoke_rerun_in_xvfb() {
   local rc=0
   TRELVAN_SMOKE_INSIDE=1 TRELVAN_SMOKE_WORK="$work" \
@@ -94,7 +94,7 @@ smoke_kill_program() {
 }
 
 # smoke_inside: sets up the inner run's state and the kill on exit; with
-# SMOKE_WM=openbox, starts the window manager first.
+# SMOKE_WM=openbox or SMOKE_WM=icewm, starts that window manager first.
 smoke_inside() {
   work=$TRELVAN_SMOKE_WORK
   log="$work/program.log"
@@ -104,20 +104,24 @@ smoke_inside() {
   trap 'smoke_kill_program; smoke_end_window_manager' EXIT
   case "${SMOKE_WM:-}" in
     "") ;;
-    openbox) start_window_manager ;;
+    openbox | icewm) start_window_manager "$SMOKE_WM" ;;
     *) fail "unknown window manager SMOKE_WM=$SMOKE_WM" ;;
   esac
 }
 
-# start_window_manager: openbox with its default settings (click to focus),
-# as a desktop has: it reparents, decorates, places, maximises, minimises and
-# focuses windows, and maps a window only once it has managed it, later than
-# the bare server would. Sets `wm_pid`; waits until it manages the screen.
+# start_window_manager [openbox | icewm]: the window manager (openbox unless
+# named) with its default settings (click to focus), as a desktop has: it
+# reparents, decorates, places, maximises, minimises and focuses windows, and
+# maps a window only once it has managed it, later than the bare server
+# would. icewm also keeps a task bar along the bottom of the screen, which
+# a maximised window leaves free. Sets `wm_pid`; waits until it manages the
+# screen.
 start_window_manager() {
-  need_tools "openbox wmctrl" openbox wmctrl
-  HOME="$work/home" openbox >"$work/openbox.log" 2>&1 &
+  local wm=${1:-openbox}
+  need_tools "$wm wmctrl" "$wm" wmctrl
+  HOME="$work/home" "$wm" >"$work/$wm.log" 2>&1 &
   wm_pid=$!
-  wait_for 20 wmctrl -m >/dev/null 2>&1 || { cat "$work/openbox.log" >&2; fail "openbox did not start"; }
+  wait_for 20 wmctrl -m >/dev/null 2>&1 || { cat "$work/$wm.log" >&2; fail "$wm did not start"; }
 }
 
 # hold_window_manager, release_window_manager: stop and continue it, as a

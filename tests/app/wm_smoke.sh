@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real program on the generated tiny case named on the command line, on
 # a virtual X server of 1920x1080, the language chosen before (as at every
-# start but the first); first under a window manager (openbox, click to
-# focus), three starts:
+# start but the first); first under each of two window managers (openbox,
+# then icewm, which has a task bar; both click to focus):
 # 1. with the window manager running: the case opens (the title names its
 #    profile, no "not ready" message) and the main view shows the mandible;
 #    the frame comes up maximised; un-maximised it has the prepared
@@ -10,9 +10,10 @@
 #    then 1000x700 by the user, maximised and un-maximised it has 1000x700
 #    again; minimised it leaves the screen and restored the main view shows
 #    the mandible again;
-# 2. and 3. with the window manager stopped from before the start until the
-#    start-up opening has either opened the case or given up (a window
-#    manager that maps the frame late): the case opens.
+# 2. and 3. (under openbox alone: the start-up's wait does not depend on
+#    which window manager maps the frame late) with the window manager
+#    stopped from before the start until the start-up opening has either
+#    opened the case or given up: the case opens.
 # Then on the bare server (which maps a window as soon as it is shown), two
 # starts: the case opens; the frame given 400x25, 200x100, a maximised
 # frame's size and the prepared size again, unmapped and mapped (a minimise
@@ -22,8 +23,8 @@
 #
 #   wm_smoke.sh <trelvan program> <trelvan_casegen program> <data folder>
 #
-# Needs xvfb-run, xdotool, openbox, wmctrl and ImageMagick (import, convert);
-# fails when any is missing.
+# Needs xvfb-run, xdotool, openbox, icewm, wmctrl and ImageMagick (import,
+# convert); fails when any is missing.
 set -euo pipefail
 # shellcheck source=tests/app/smoke_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/smoke_lib.sh"
@@ -33,12 +34,14 @@ program=${1:?$usage}
 casegen=${2:?$usage}
 data=${3:?$usage}
 
-need_tools "xvfb xdotool openbox wmctrl imagemagick" xvfb-run xdotool openbox wmctrl import convert
+need_tools "xvfb xdotool openbox icewm wmctrl imagemagick" xvfb-run xdotool openbox icewm wmctrl import convert
 [ -x "$program" ] || fail "no program at $program"
 [ -x "$casegen" ] || fail "no case generator at $casegen"
 
 if smoke_outside trelvan-wm; then
   (SMOKE_SCREEN=1920x1080 SMOKE_WM=openbox SMOKE_PHASE=wm smoke_rerun_with_tiny_tree "$0" "$program" "$casegen" "$data") ||
+    exit $?
+  (SMOKE_SCREEN=1920x1080 SMOKE_WM=icewm SMOKE_PHASE=wm smoke_rerun_in_xvfb "$0" "$program" "$casegen" "$data") ||
     exit $?
   SMOKE_SCREEN=1920x1080 SMOKE_PHASE=bare smoke_rerun_in_xvfb "$0" "$program" "$casegen" "$data"
 fi
@@ -135,31 +138,33 @@ fi
 # 1. The window manager running.
 start=1
 open_case 0
-wait_for 10 maximised || die "the frame came up at $(size "$frame"), not maximised"
-wait_for 30 shows_mandible || die "the main view shows no mandible after the start"
+wait_for 10 maximised || die "the frame came up at $(size "$frame"), not maximised (under $SMOKE_WM)"
+wait_for 30 shows_mandible || die "the main view shows no mandible after the start (under $SMOKE_WM)"
 maximise remove
-wait_for 10 size_is 1240x900 || die "un-maximised, the frame is $(size "$frame"), not the prepared 1240x900"
+wait_for 10 size_is 1240x900 || die "un-maximised, the frame is $(size "$frame"), not the prepared 1240x900 (under $SMOKE_WM)"
 maximise add
-wait_for 10 maximised || die "maximised again, the frame is $(size "$frame")"
+wait_for 10 maximised || die "maximised again, the frame is $(size "$frame") (under $SMOKE_WM)"
 maximise remove
-wait_for 10 size_is 1240x900 || die "un-maximised again, the frame is $(size "$frame"), not 1240x900"
+wait_for 10 size_is 1240x900 || die "un-maximised again, the frame is $(size "$frame"), not 1240x900 (under $SMOKE_WM)"
 user_sizes 1000x700 400x25 1000x90 200x100 1000x700
 maximise add
-wait_for 10 maximised || die "maximised from 1000x700, the frame is $(size "$frame")"
+wait_for 10 maximised || die "maximised from 1000x700, the frame is $(size "$frame") (under $SMOKE_WM)"
 maximise remove
-wait_for 10 size_is 1000x700 || die "un-maximised, the frame is $(size "$frame"), not the user's 1000x700"
+wait_for 10 size_is 1000x700 || die "un-maximised, the frame is $(size "$frame"), not the user's 1000x700 (under $SMOKE_WM)"
 gone() { ! xdotool search --onlyvisible --name '^Trelvan - Current' >/dev/null 2>&1; }
 xdotool windowminimize "$frame"
-wait_for 10 gone || die "minimised, the frame is still on screen"
+wait_for 10 gone || die "minimised, the frame is still on screen (under $SMOKE_WM)"
 wmctrl -i -a "$frame"
-frame=$(wait_window '^Trelvan - Current Profile Name : profile$' 10) || die "the minimised frame did not come back"
-wait_for 10 shows_mandible || die "restored, the main view shows no mandible"
+frame=$(wait_window '^Trelvan - Current Profile Name : profile$' 10) || die "the minimised frame did not come back (under $SMOKE_WM)"
+wait_for 10 shows_mandible || die "restored, the main view shows no mandible (under $SMOKE_WM)"
 exit_through_menu "$frame"
 
 # 2. and 3. The window manager held until the start-up opening has decided.
-for start in 2 3; do
+held_starts="2 3"
+[ "$SMOKE_WM" = openbox ] || held_starts=""
+for start in $held_starts; do
   open_case 1
-  wait_for 30 shows_mandible || die "the main view shows no mandible (start $start)"
+  wait_for 30 shows_mandible || die "the main view shows no mandible (start $start, under $SMOKE_WM)"
   exit_through_menu "$frame"
 done
-echo "PASS: under openbox the case named on the command line opened at 3 of 3 starts (2 with the window manager held), un-maximise restored 1240x900 and the user's 1000x700, minimise and restore drew the main view again; no GTK critical or warning"
+echo "PASS: under $SMOKE_WM the case named on the command line opened at $((1 + $(wc -w <<<"$held_starts"))) starts ($(wc -w <<<"$held_starts") with the window manager held), un-maximise restored 1240x900 and the user's 1000x700, minimise and restore drew the main view again; no GTK critical or warning"
