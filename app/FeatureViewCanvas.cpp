@@ -32,6 +32,7 @@ void FeatureViewCanvas::OnInitialUpdate() {
 }
 
 void FeatureViewCanvas::OnMouse(wxMouseEvent& event) {
+  NotePointer(event);
   int w = 0;
   int h = 0;
   ViewWindow().GetClientSize(w, h);

@@ -65,6 +65,7 @@ void OpenGLViewCanvas::OnInitialUpdate() {
 }
 
 void OpenGLViewCanvas::OnMouse(wxMouseEvent& event) {
+  NotePointer(event);
   // A press also gives the window the focus and the pointer.
   if (RouteMouse(m_input, event, GetContentScaleFactor(), m_wheelRest)) event.Skip();
 }

@@ -6,7 +6,9 @@
 // It sets the view up once the window exists, draws on the view's turns,
 // passes new sizes to the view, and on an exposure or a new size asks the
 // frame to draw the views again (an empty white view at once while no case
-// is loaded): the ticks may be stopped while the frame is inactive.
+// is loaded): the ticks may be stopped while the frame is inactive. For a
+// few ticks after each mouse event it moves the view to where the toolkit
+// says the pointer is, when no motion event told of it.
 //
 // TView: the view (constructed from the document and the window; IsGLReady,
 // InitOpenGL, OnSize, DrawFrame). TProtocol: the view's frame protocol
@@ -19,6 +21,7 @@
 
 #include <wx/dcclient.h>
 #include <wx/glcanvas.h>
+#include <wx/utils.h>
 
 #include "app/CMainFrame.h"
 #include "app/FrameDocumentAdapter.h"
@@ -82,7 +85,10 @@ protected:
         m_frame(frame), m_doc(document), m_context(std::make_unique<wxGLContext>(this, shareWith)),
         m_window(*this, *m_context), m_view(document.Document(), m_window),
         m_protocol(document, std::forward<ProtocolArgs>(protocolArgs)...), m_timerId(timerId),
-        m_ticker(*this, timerId, [this] { Draw(false); }) {
+        m_ticker(*this, timerId, [this] {
+          CatchUpWithPointer();
+          Draw(false);
+        }) {
     Bind(wxEVT_PAINT, &ViewCanvas::OnPaint, this);
     Bind(wxEVT_SIZE, &ViewCanvas::OnSize, this);
     // The view paints every pixel itself.
@@ -90,6 +96,13 @@ protected:
   }
 
   CRZBasicFrameworkDoc& Document() { return m_doc.Document(); }
+
+  // The derived canvas passes every mouse event of the window here first:
+  // its position is the last one the view was told of.
+  void NotePointer(const wxMouseEvent& event) {
+    m_pointerSeen = event.GetPosition();
+    m_pointerWatchTicks = kPointerWatchTicks;
+  }
 
   CMainFrame& m_frame;
   FrameDocumentAdapter& m_doc;
@@ -135,10 +148,39 @@ private:
     event.Skip();
   }
 
+  // GTK delivers motion in step with the window's frame clock. Under a
+  // window manager the last move of a quick run was seen not to reach the
+  // view until the next event of any kind: the sphere stayed a step behind
+  // the resting pointer for as long as nothing else happened. For a few
+  // ticks after each mouse event the view asks the toolkit where the
+  // pointer is, and a pointer that moved inside the window without a
+  // motion event is moved there as by one. Ticks come only when the loop
+  // is idle, so a slow frame does not shorten the watch; once it ends,
+  // nothing is asked at rest.
+  void CatchUpWithPointer() {
+    if (m_pointerWatchTicks <= 0) return;
+    --m_pointerWatchTicks;
+    const wxMouseState state = wxGetMouseState();
+    const wxPoint at = ScreenToClient(state.GetPosition());
+    if (at == m_pointerSeen || !wxRect(GetClientSize()).Contains(at)) return;
+    wxMouseEvent motion(wxEVT_MOTION);
+    motion.SetState(state);
+    motion.SetPosition(at);
+    motion.SetEventObject(this);
+    motion.SetId(GetId());
+    HandleWindowEvent(motion); // the derived canvas notes it (NotePointer)
+    m_pointerSeen = at;
+  }
+
+  // About a third of a second of ticks at rest.
+  static constexpr int kPointerWatchTicks = 10;
+
   std::unique_ptr<wxGLContext> m_context;
   GLCanvasWindow m_window;
   TView m_view;
   TProtocol m_protocol;
   int m_timerId;
+  wxPoint m_pointerSeen{-1, -1}; // the last pointer position the view was told of
+  int m_pointerWatchTicks = 0;   // ticks left that ask the toolkit where the pointer is
   IdleTicker m_ticker;
 };
