@@ -6,9 +6,9 @@
 // It sets the view up once the window exists, draws on the view's turns,
 // passes new sizes to the view, and on an exposure or a new size asks the
 // frame to draw the views again (an empty white view at once while no case
-// is loaded): the ticks may be stopped while the frame is inactive. For a
-// few ticks after each mouse event it moves the view to where the toolkit
-// says the pointer is, when no motion event told of it.
+// is loaded): the ticks may be stopped while the frame is inactive. On its
+// ticks it moves the view to where the toolkit says the pointer is, when no
+// motion event told of it.
 //
 // TView: the view (constructed from the document and the window; IsGLReady,
 // InitOpenGL, OnSize, DrawFrame). TProtocol: the view's frame protocol
@@ -99,10 +99,7 @@ protected:
 
   // The derived canvas passes every mouse event of the window here first:
   // its position is the last one the view was told of.
-  void NotePointer(const wxMouseEvent& event) {
-    m_pointerSeen = event.GetPosition();
-    m_pointerWatchTicks = kPointerWatchTicks;
-  }
+  void NotePointer(const wxMouseEvent& event) { m_pointerSeen = event.GetPosition(); }
 
   CMainFrame& m_frame;
   FrameDocumentAdapter& m_doc;
@@ -148,19 +145,20 @@ private:
     event.Skip();
   }
 
-  // GTK delivers motion in step with the window's frame clock. Under a
-  // window manager the last move of a quick run was seen not to reach the
-  // view until the next event of any kind: the sphere stayed a step behind
-  // the resting pointer for as long as nothing else happened. For a few
-  // ticks after each mouse event the view asks the toolkit where the
-  // pointer is, and a pointer that moved inside the window without a
-  // motion event is moved there as by one. Ticks come only when the loop
-  // is idle, so a slow frame does not shorten the watch; once it ends,
-  // nothing is asked at rest.
+  // GTK delivers motion in step with the window's frame clock, and a move
+  // was seen not to reach the view until the next event of any kind: after
+  // a quick run of small moves, and on a busy machine every move after a
+  // short rest, so the sphere stayed behind the resting pointer for as long
+  // as nothing else happened. Each tick therefore asks the toolkit where the
+  // pointer is, and a pointer that moved inside the window without a motion
+  // event is moved there as by one. The ticks run anyway while the frame is
+  // active, so this adds no wake-up: at rest it costs one pointer query a
+  // tick and draws nothing. While a button is held nothing is made up: a
+  // drag is the user's exact path (a popup menu held open over the view
+  // included), and its release brings the last position.
   void CatchUpWithPointer() {
-    if (m_pointerWatchTicks <= 0) return;
-    --m_pointerWatchTicks;
     const wxMouseState state = wxGetMouseState();
+    if (state.ButtonIsDown(wxMOUSE_BTN_ANY)) return;
     const wxPoint at = ScreenToClient(state.GetPosition());
     if (at == m_pointerSeen || !wxRect(GetClientSize()).Contains(at)) return;
     wxMouseEvent motion(wxEVT_MOTION);
@@ -172,15 +170,11 @@ private:
     m_pointerSeen = at;
   }
 
-  // About a third of a second of ticks at rest.
-  static constexpr int kPointerWatchTicks = 10;
-
   std::unique_ptr<wxGLContext> m_context;
   GLCanvasWindow m_window;
   TView m_view;
   TProtocol m_protocol;
   int m_timerId;
   wxPoint m_pointerSeen{-1, -1}; // the last pointer position the view was told of
-  int m_pointerWatchTicks = 0;   // ticks left that ask the toolkit where the pointer is
   IdleTicker m_ticker;
 };

@@ -160,11 +160,6 @@ some_grab() {
   return 1
 }
 
-# cpu_ticks: the program's user and system time so far, in clock ticks.
-cpu_ticks() {
-  awk '{ print $14 + $15 }' "/proc/$pid/stat"
-}
-
 # differing_grab <base file> <w> <h> <x> <y> <at least> <at most>: true when
 # one of the grabs differs from the base screenshot in that area by a number
 # of pixels within the bounds; the last grab looked at is kept as
@@ -303,18 +298,11 @@ new_area=($((WIDTH - 900 - 10)) $((HEIGHT - 650 - 10)) $((X + 900 + 5)) $((Y + 6
 some_grab black "${new_area[@]}" 0 0 || keep_shot "the area gained by enlarging the window was not painted within 1 s"
 
 # Nothing changes for 3 s: the program must stay nearly idle.
-sleep 1
-t0=$(cpu_ticks)
-sleep 3
-t1=$(cpu_ticks)
-hz=$(getconf CLK_TCK)
-# Under 10 % of one core over 3 s.
-[ $((t1 - t0)) -lt $((hz * 3 / 10)) ] ||
-  die "the idle program used $((t1 - t0)) clock ticks of $((hz * 3)) in 3 s (limit $((hz * 3 / 10)))"
+check_at_rest "the idle program"
 
 exit_through_menu "$frame"
 if pgrep -f -- "$tree/bin/trelvan" >/dev/null; then
   die "a program process is left over"
 fi
 [ "$(sha256sum <"$raw")" = "$before" ] || die "man.raw changed"
-echo "PASS: opened the tiny case, drew the mandible ($bone bone-coloured samples) and the fibula ($fibula), picked, zoomed and turned it, ignored Ctrl+S, painted the File menu and the enlarged window at once, idled at $((t1 - t0)) clock ticks in 3 s, exited cleanly"
+echo "PASS: opened the tiny case, drew the mandible ($bone bone-coloured samples) and the fibula ($fibula), picked, zoomed and turned it, ignored Ctrl+S, painted the File menu and the enlarged window at once, idled at $rest_ticks clock ticks in 3 s, exited cleanly"

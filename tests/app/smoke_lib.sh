@@ -30,6 +30,21 @@ program_faults() {
   grep -E -- '-CRITICAL \*\*|Gtk-WARNING|\*\*\* BUG \*\*\*' "$log" 2>/dev/null || true
 }
 
+# check_at_rest <what>: after a second's pause, fails naming <what> unless
+# the program uses under 10 % of one core over the next 3 s; sets
+# `rest_ticks` to the clock ticks (user and system) it used in them.
+check_at_rest() {
+  local t0 t1 hz
+  sleep 1
+  t0=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+  sleep 3
+  t1=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+  hz=$(getconf CLK_TCK)
+  rest_ticks=$((t1 - t0))
+  [ "$rest_ticks" -lt $((hz * 3 / 10)) ] ||
+    die "$1 used $rest_ticks clock ticks of $((hz * 3)) in 3 s (limit $((hz * 3 / 10)))"
+}
+
 # check_program_faults: fails when the program met any.
 check_program_faults() {
   local faults

@@ -48,10 +48,19 @@ printf '[UserData]\nLang=EN\n' >"$work/home/Documents/RZApp/Trelvan/user.ini"
 start_program "$tree/bin/trelvan" "$tree/case/man.raw"
 frame=$(wait_window '^Trelvan - Current Profile Name : profile$' 90) || die "the case did not open (no profile title)"
 wait_for 20 test -s "$layout" || die "the panel dumped no layout"
+# Under the window manager the frame is shown at its prepared size and then
+# maximised: the views move once more before the bone can be sampled.
+if [ "$SMOKE_PHASE" = wm ]; then
+  wide() { [ "$(xdotool getwindowgeometry "$frame" | awk -F'[ x]+' '/Geometry/ { print $3 }')" -ge 1500 ]; }
+  wait_for 20 wide || die "the frame was not maximised under $SMOKE_WM"
+fi
 
-# The main view: right of the panel's pane, as wide as one and a half panes.
-read -r _ px py pw ph _ <<<"$(head -n 1 "$layout")"
-vx=$((px + pw + 10)) vy=$((py + 20)) vw=$((pw * 3 / 2)) vh=$((ph - 40))
+# view_area: the main view, right of the panel's pane (from the layout
+# dump) and as wide as one and a half panes.
+view_area() {
+  read -r _ px py pw ph _ <<<"$(head -n 1 "$layout")"
+  vx=$((px + pw + 10)) vy=$((py + 20)) vw=$((pw * 3 / 2)) vh=$((ph - 40))
+}
 
 # targets: bone-coloured samples (one pixel in eight along each axis) whose
 # four neighbours are bone too, "x y" a line, left to right.
@@ -84,10 +93,14 @@ under() {
   [ $(((sx - $1) * (sx - $1) + (sy - $2) * (sy - $2))) -le 64 ]
 }
 
-bone=""
+# The same bone twice in a row, half a second apart: layout and picture
+# have settled.
+bone="" last=""
 for _ in $(seq 1 40); do
+  view_area
   bone=$(targets) || bone=""
-  [ "$(wc -l <<<"$bone")" -ge 40 ] && break
+  [ "$(wc -l <<<"$bone")" -ge 40 ] && [ "$bone" = "$last" ] && break
+  last=$bone
   sleep 0.5
 done
 samples=$(wc -l <<<"$bone")
@@ -109,10 +122,10 @@ approach() {
   steps=()
   for s in 1 2 3 4 5 6 7 8 9 10; do steps+=(mousemove "$((sx + dir * s * 20))" "$ty" sleep "$delay"); done
   xdotool mousemove "$sx" "$ty" sleep 0.3 "${steps[@]}"
-  # A frame or two; a sphere left behind stays there, and the rest of the
-  # 5 s is for a slow machine.
+  # A frame or two; a sphere left behind stays there for good, and the rest
+  # of the 10 s is for a slow or busy machine.
   sleep 0.4
-  wait_for 5 under "$tx" "$ty" && return 0
+  wait_for 10 under "$tx" "$ty" && return 0
   at=$(sphere_near "$tx" "$ty")
   die "approach $n (steps ${delay} s apart, from the $([ $dir = 1 ] && echo left || echo right)): the pointer rests at $tx $ty, the sphere is ${at:+at $at}${at:-not within 80 pixels}"
 }
@@ -120,17 +133,16 @@ approach() {
 count=24
 [ "$SMOKE_PHASE" = bare ] && count=6
 xdotool windowfocus --sync "$frame" 2>/dev/null || true
+# The first frames after the start can be slow: the view must first show the
+# sphere under a pointer that jumped onto the bone (a path that never lagged)
+# before the stepped approaches are judged.
+read -r wx wy <<<"$(sed -n "$((samples / 2 + 1))p" <<<"$bone")"
+xdotool mousemove "$wx" "$wy"
+wait_for 30 under "$wx" "$wy" || die "the sphere never came under a pointer that jumped onto the bone at $wx $wy"
 for n in $(seq 1 "$count"); do approach "$n"; done
 
-# At rest the program stays nearly idle: under 10 % of one core over 3 s.
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
-sleep 1
-t0=$(cpu_ticks)
-sleep 3
-t1=$(cpu_ticks)
-hz=$(getconf CLK_TCK)
-[ $((t1 - t0)) -lt $((hz * 3 / 10)) ] ||
-  die "at rest the program used $((t1 - t0)) clock ticks of $((hz * 3)) in 3 s (limit $((hz * 3 / 10)))"
+# At rest the program stays nearly idle.
+check_at_rest "at rest the program"
 
 exit_through_menu "$frame"
-echo "PASS ($SMOKE_PHASE): the cursor sphere came under the resting pointer at $count of $count stepped approaches; at rest the program used $((t1 - t0)) clock ticks in 3 s"
+echo "PASS ($SMOKE_PHASE): the cursor sphere came under the resting pointer at $count of $count stepped approaches; at rest the program used $rest_ticks clock ticks in 3 s"
