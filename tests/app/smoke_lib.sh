@@ -177,18 +177,41 @@ wait_window() {
   return 1
 }
 
-# answer_language_dialog: waits for the language dialog and presses OK.
+# press_return_until_gone <window id> <name pattern>: presses Return in the
+# window (its default button) until no visible window of that name is left,
+# three times at most (a key can arrive before the focus does).
+press_return_until_gone() {
+  for _ in 1 2 3; do
+    xdotool windowfocus --sync "$1" 2>/dev/null || true
+    xdotool key --clearmodifiers Return
+    sleep 0.5
+    xdotool search --onlyvisible --name "$2" >/dev/null 2>&1 || break
+  done
+}
+
+# menu_window <frame window id> <menu key> <name pattern> <seconds>: opens the
+# menu with its key (alt+f, alt+h), chooses its second item and prints the
+# window of that name it opens; three tries, closing the menu between them;
+# false when none came.
+menu_window() {
+  local id
+  for _ in 1 2 3; do
+    xdotool windowfocus --sync "$1" 2>/dev/null || true
+    xdotool key --clearmodifiers "$2"
+    sleep 0.5
+    xdotool key --clearmodifiers Down Return
+    id=$(wait_window "$3" "$4") && { echo "$id"; return 0; }
+    xdotool key --clearmodifiers Escape Escape
+  done
+  return 1
+}
+
+# answer_language_dialog: waits for the language dialog and presses OK, which
+# takes the preselected language.
 answer_language_dialog() {
   local dialog
   dialog=$(wait_window '^Select Language$' 30) || die "no language dialog"
-  # Return presses OK, which takes the preselected language; try again while
-  # the dialog is still up (a key can arrive before the focus does).
-  for _ in 1 2 3; do
-    xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-    xdotool key --clearmodifiers Return
-    sleep 0.5
-    xdotool search --onlyvisible --name '^Select Language$' >/dev/null 2>&1 || break
-  done
+  press_return_until_gone "$dialog" '^Select Language$'
 }
 
 # exit_through_menu <frame window id>: File (&F), then Exit application (&X);

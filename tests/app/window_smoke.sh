@@ -235,22 +235,9 @@ no_browser_desktop() {
 # information box (OK closes it) and the toolkit's own complaint stays off
 # the terminal.
 usage_page_unopened() {
-  local box=""
-  for _ in 1 2 3; do
-    xdotool windowfocus --sync "$1" 2>/dev/null || true
-    xdotool key --clearmodifiers alt+h
-    sleep 0.5
-    xdotool key --clearmodifiers Down Return
-    box=$(wait_window '^RZBasicFramework$' 5) && break
-    xdotool key --clearmodifiers Escape Escape
-  done
-  [ -n "$box" ] || die "with no web browser, Help > Usage(Web) showed no message"
-  for _ in 1 2 3; do
-    xdotool windowfocus --sync "$box" 2>/dev/null || true
-    xdotool key --clearmodifiers Return
-    sleep 0.5
-    xdotool search --onlyvisible --name '^RZBasicFramework$' >/dev/null 2>&1 || break
-  done
+  local box
+  box=$(menu_window "$1" alt+h '^RZBasicFramework$' 5) || die "with no web browser, Help > Usage(Web) showed no message"
+  press_return_until_gone "$box" '^RZBasicFramework$'
   sleep 1
   ! xdotool search --onlyvisible --name '^RZBasicFramework$' >/dev/null 2>&1 ||
     die "the message about the usage page did not close with OK, or another came"

@@ -281,16 +281,7 @@ start_program "$tree/bin/trelvan"
 frame=$(wait_window '^Trelvan' 90) || die "the program did not start again"
 xdotool windowsize "$frame" 1280 1000
 wait_for 30 layout_tall || die "no layout dump of the enlarged panel after the restart"
-open_dialog=""
-for _ in 1 2 3; do
-  xdotool windowfocus --sync "$frame" 2>/dev/null || true
-  xdotool key --clearmodifiers alt+f
-  sleep 0.5
-  xdotool key --clearmodifiers Down Return
-  open_dialog=$(wait_window '^Open$' 10) && break
-  xdotool key --clearmodifiers Escape
-done
-[ -n "$open_dialog" ] || die "File > Open a saved profile showed no file dialog"
+open_dialog=$(menu_window "$frame" alt+f '^Open$' 10) || die "File > Open a saved profile showed no file dialog"
 xdotool windowfocus --sync "$open_dialog" 2>/dev/null || true
 xdotool key --clearmodifiers ctrl+l
 sleep 0.3
