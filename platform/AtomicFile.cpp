@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -27,10 +28,6 @@ const char* const kNotARegularFile = "the name is taken by something that is not
 
 constexpr std::string_view kTemporaryPrefix = ".trelvan-tmp-";
 constexpr size_t kTemporaryLetters = 6; // what mkstemp puts for its XXXXXX
-
-// A temporary file that a cleaner removed between its creation and its lock
-// is made again under a new name, this many times at most.
-constexpr int kCreateAttempts = 8;
 
 // An open-file-description lock on the whole file (owned by the open file,
 // not the process: closing another descriptor of the file does not drop it,
@@ -71,6 +68,84 @@ bool AlreadyHolds(const std::string& path, std::string_view bytes) {
   return ::fdatasync(file.Get()) == 0 || errno == EINVAL || errno == EROFS;
 }
 
+// An unnamed file could not be made or given its name here: named
+// creation is tried instead.
+constexpr int kNoUnnamedFiles = -1;
+
+// Six random letters or digits for a temporary file's name; empty when the
+// system gives no random bytes.
+std::string RandomLetters() {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[kTemporaryLetters];
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::string();
+    got += static_cast<size_t>(n);
+  }
+  std::string letters;
+  for (const unsigned char b : bytes) letters += kLetters[b % (sizeof kLetters - 1)];
+  return letters;
+}
+
+// The temporary file is made without a name, locked, and only then given
+// its name: no cleaner can ever open it before its writer holds it. 0,
+// EEXIST when no free name was found, or kNoUnnamedFiles.
+int CreateLockedUnnamed(const std::string& folder, int& fd, std::string& name) {
+  FileDescriptor file(::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  // Refused, for whatever reason (a kernel or file system that makes no
+  // unnamed files among them): named creation meets and reports the same.
+  if (file.Get() < 0) return kNoUnnamedFiles;
+  // Nobody else can reach the file yet, so the lock is granted at once.
+  // Where the file system has no locks none is held, and a cleaner cannot
+  // take one there either, so it keeps the file.
+  (void)LockWholeFile(file.Get(), F_WRLCK, false);
+  // Linking a descriptor by itself needs a privilege; its entry in /proc
+  // does not.
+  const std::string self = "/proc/self/fd/" + std::to_string(file.Get());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string letters = RandomLetters();
+    if (letters.empty()) return kNoUnnamedFiles;
+    std::string candidate = folder + std::string(kTemporaryPrefix) + letters;
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      fd = file.Release();
+      name = std::move(candidate);
+      return 0;
+    }
+    if (errno == EEXIST) continue;
+    // No /proc, or a file system that cannot link: named creation works
+    // without either, and reports what it meets.
+    return kNoUnnamedFiles;
+  }
+  return EEXIST;
+}
+
+// Where files cannot be made without a name: made under their name, then
+// locked. A cleaner may take such a file in the moment between the two; its
+// writer then makes another, as often as it must (each loss needs a cleaner
+// to win a race of a few microseconds, so a long run of them does not
+// happen), and fails rather than go on with a file that has no name.
+int CreateLockedNamed(const std::string& folder, int& fd, std::string& name) {
+  constexpr int kCreateAttempts = 64;
+  const std::string tmpl = folder + std::string(kTemporaryPrefix) + "XXXXXX";
+  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+    std::vector<char> path(tmpl.begin(), tmpl.end());
+    path.push_back('\0');
+    FileDescriptor file(::mkostemp(path.data(), O_CLOEXEC));
+    if (file.Get() < 0) return errno;
+    // It waits only while a cleaner looks at the new file.
+    const bool locked = LockWholeFile(file.Get(), F_WRLCK, true) == 0;
+    // A cleaner that took the file before this lock has removed it.
+    struct stat st {};
+    if (locked && ::fstat(file.Get(), &st) == 0 && st.st_nlink == 0) continue;
+    fd = file.Release();
+    name = path.data();
+    return 0;
+  }
+  return ENOENT;
+}
+
 } // namespace
 
 bool IsAtomicFileTemporaryName(std::string_view name) {
@@ -97,28 +172,12 @@ AtomicFile::AtomicFile(std::string path) : m_path(std::move(path)) {
     return;
   }
   // FolderPart keeps the trailing '/'; a bare file name gives "" (the current folder).
-  const std::string tmpl = FolderPart(m_path) + std::string(kTemporaryPrefix) + "XXXXXX";
-  for (int attempt = 1;; ++attempt) {
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
-      Fail(errno);
-      return;
-    }
-    // Held until the rename. It waits only while a cleaner looks at the new
-    // file. Where the file system has no locks none is held, and a cleaner
-    // cannot take one there either, so it keeps the file.
-    const bool locked = LockWholeFile(fd, F_WRLCK, true) == 0;
-    // A cleaner that took the file before this lock has removed it.
-    struct stat st {};
-    if (locked && attempt < kCreateAttempts && ::fstat(fd, &st) == 0 && st.st_nlink == 0) {
-      ::close(fd);
-      continue;
-    }
-    m_fd = fd;
-    m_tempPath = name.data();
-    break;
+  const std::string folder = FolderPart(m_path);
+  int error = CreateLockedUnnamed(folder, m_fd, m_tempPath);
+  if (error == kNoUnnamedFiles) error = CreateLockedNamed(folder, m_fd, m_tempPath);
+  if (error != 0) {
+    Fail(error);
+    return;
   }
   m_lockFd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
   if (m_lockFd < 0) {

@@ -10,7 +10,10 @@
 // ".trelvan-tmp-" and six letters or digits, and its writer holds an
 // open-file-description lock on it until the rename is done, so that
 // RemoveAbandonedTemporaryFiles can tell the leftovers of a writer that is
-// gone from the files another running instance is still writing.
+// gone from the files another running instance is still writing. The file
+// is made without a name and named only once locked, so that no cleaner can
+// take it in between; where the file system makes no unnamed files, a
+// writer whose new file a cleaner took makes another.
 #pragma once
 
 #include <cstddef>

@@ -208,22 +208,49 @@ TEST(AtomicFile, TheTemporaryFilesOfOtherUsersAreKept) {
   EXPECT_EQ(ReadText(theirs), "another user's");
 }
 
-// A cleaner running while saves are made never takes a file from its writer:
-// every save succeeds. A cleaner may take a file in the moment between its
-// creation and its lock; its writer then makes another.
-TEST(AtomicFile, SavesSucceedWhileACleanerRuns) {
+// Cleaners running while saves are made never take a file from its writer,
+// however many run and however often: every save succeeds, and a temporary
+// file is never seen under its name before its writer holds it.
+TEST(AtomicFile, SavesSucceedWhileCleanersRun) {
   TempDir dir;
   const std::string f = dir.Path() + "/profile.ini";
   std::atomic<bool> saving{true};
-  std::thread cleaner([&] {
-    while (saving) RemoveAbandonedTemporaryFiles(dir.Path());
+  std::atomic<int> unheld{0};
+  std::vector<std::thread> cleaners;
+  for (int k = 0; k < 4; ++k)
+    cleaners.emplace_back([&] {
+      while (saving) RemoveAbandonedTemporaryFiles(dir.Path());
+    });
+  // A watcher that tries the cleaner's lock on every temporary name it sees.
+  cleaners.emplace_back([&] {
+    while (saving)
+      for (const std::string& name : FileNames(dir.Path())) {
+        if (!IsAtomicFileTemporaryName(name)) continue;
+        const int fd = ::open((dir.Path() + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue; // already renamed
+        struct flock lock {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) {
+          // Taken: its writer did not hold it, unless the file was already
+          // renamed into place.
+          struct stat opened {};
+          struct stat named {};
+          if (::fstat(fd, &opened) == 0 && ::stat((dir.Path() + "/" + name).c_str(), &named) == 0 &&
+              opened.st_ino == named.st_ino)
+            ++unheld;
+        }
+        ::close(fd);
+      }
   });
   int failures = 0;
   std::string reason;
-  for (int k = 0; k < 500; ++k) failures += !WriteFileAtomically(f, "save " + std::to_string(k) + "\n", &reason);
+  constexpr int kSaves = 500;
+  for (int k = 0; k < kSaves; ++k) failures += !WriteFileAtomically(f, "save " + std::to_string(k) + "\n", &reason);
   saving = false;
-  cleaner.join();
+  for (std::thread& t : cleaners) t.join();
   EXPECT_EQ(failures, 0) << reason;
-  EXPECT_EQ(ReadText(f), "save 499\n");
+  EXPECT_EQ(unheld, 0);
+  EXPECT_EQ(ReadText(f), "save " + std::to_string(kSaves - 1) + "\n");
   EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"profile.ini"});
 }
