@@ -67,6 +67,20 @@ struct GlyphBitmap {
   std::vector<unsigned char> bits;
 };
 
+// Lighting off for the lifetime of the scope; on leaving it, the enables
+// are as they were (the light itself, which the text pass moves, is not
+// saved).
+class UnlitScope {
+public:
+  UnlitScope() {
+    glPushAttrib(GL_ENABLE_BIT);
+    glDisable(GL_LIGHTING);
+  }
+  ~UnlitScope() { glPopAttrib(); }
+  UnlitScope(const UnlitScope&) = delete;
+  UnlitScope& operator=(const UnlitScope&) = delete;
+};
+
 } // namespace
 
 struct GLTextRenderer::Font {
@@ -198,6 +212,10 @@ bool GLTextRenderer::DrawString(std::string text, int x, int y, const Vector3f& 
   if (out.right > m_textRect.right) m_textRect.right = out.right;
   if (out.bottom > m_textRect.bottom) m_textRect.bottom = out.bottom;
 
+  // The raster colour must be the one given: lit, as the views leave the
+  // state, every non-zero channel of it saturates and the grey shadow turns
+  // white.
+  const UnlitScope unlit;
   const GLsizei length = static_cast<GLsizei>(text.size());
   auto drawAt = [&](float dx, float dy) {
     glRasterPos3f(0.0f, 0.0f, 0.0f);

@@ -50,7 +50,8 @@ public:
   bool Init(const Window* window);
 
   // Draws text with its top-left corner at window pixel (x, y) in the RGB
-  // colour given (alpha 1), after a grey shadow one pixel right and down;
+  // colour given (alpha 1), after a grey shadow one pixel right and down,
+  // both unlit whatever the lighting (the enables are left as they were);
   // writes the covered rectangle to out and grows m_textRect. Draws with
   // the program off and hands it back with `flag` = FLAG_VOLUME_SLICES.
   // Needs the main view's context current. Returns true.

@@ -430,7 +430,8 @@ TEST_F(MainView, ArrangedSegmentsShowTheShapeErrorAfterAPass) {
 }
 
 // The table draws its rows at the box origin: every pixel it changes lies
-// in the rectangle its texts report, and no call fails.
+// in the rectangle its texts report (but for the tails below the baseline),
+// and no call fails.
 TEST_F(MainView, ShapeErrorTableInkStaysInsideItsRectangle) {
   CRZBasicFrameworkDoc& d = *s_doc;
   d.m_bSegmentsArranged = true; // the table shows an arranged plan's results
@@ -469,11 +470,96 @@ TEST_F(MainView, ShapeErrorTableInkStaysInsideItsRectangle) {
       if (a.r == b.r && a.g == b.g && a.b == b.b) continue;
       ++changed;
       const int top = kSize - 1 - y; // rows of the read-back run upwards
-      // The shadow lies one pixel right of and below its text.
-      if (x < r.left || x > r.right + 1 || top < r.top || top > r.bottom + 1) ++outside;
+      // The shadow lies one pixel right of and below its text; the baseline
+      // is the rectangle's bottom, so the total row's commas reach one row
+      // below it and their shadows two.
+      if (x < r.left || x > r.right + 1 || top < r.top || top > r.bottom + 2) ++outside;
     }
   EXPECT_GT(changed, 50);
   EXPECT_EQ(outside, 0);
+}
+
+// Under the view's lighting every text keeps the colour it is given, over
+// its grey shadow: the table's header grey, its rows navy or, for the
+// selected segment, red, a length label blue. From the top of the capitals
+// to the baseline at the bottom of each text's cell (the descenders reach
+// into the next cell), every pixel the texts change is its ink or a
+// shadow. The lighting the next frame draws with stays on.
+TEST_F(MainView, TextsShowTheColoursTheyAreGivenOverTheirGreyShadow) {
+  CRZBasicFrameworkDoc& d = *s_doc;
+  d.m_bSegmentsArranged = true;
+  d.m_segmentCount = 2;
+  d.m_segmentScans[0].m_meanError = 1.25f;
+  d.m_segmentScans[1].m_meanError = 2.5f;
+  d.m_analyzer.m_scan.m_cutArea = 200.0f;
+  d.m_analyzer.m_scan.m_reconArea = 150.0f;
+  d.m_selectedPlaneHandle = 2; // the far end of segment 1
+  GLTextRenderer& text = *d.m_textRenderer;
+  text.m_boxOrigin = TextPoint{4, 20};
+  MeasureTool& tool = d.m_measureTool;
+  tool.Clear();
+
+  d.m_bShapeErrorEnabled = false;
+  s_view->RenderScene();
+  const std::vector<uint8_t> plain = s_main->ReadRGBA();
+  d.m_bShapeErrorEnabled = true;
+  text.m_textRect = TextRect{};
+  s_view->RenderScene();
+  const std::vector<uint8_t> table = s_main->ReadRGBA();
+  const int tableTop = text.m_textRect.top;
+  const bool lit = glIsEnabled(GL_LIGHTING) == GL_TRUE;
+  d.m_bShapeErrorEnabled = false;
+  tool.m_points = {Vector3f(-0.2f, 0.0f, 0.1f), Vector3f(0.2f, 0.0f, 0.1f)};
+  tool.AddLengthLabel(0, 1);
+  s_view->RenderScene();
+  const std::vector<uint8_t> label = s_main->ReadRGBA();
+  const int labelTop = kSize - static_cast<int>(tool.m_lengthLabels.at(0).m_projected[1]);
+  const int labelLeft = static_cast<int>(tool.m_lengthLabels[0].m_projected[0]);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  tool.Clear();
+  d.m_selectedPlaneHandle = -1;
+  d.m_segmentScans[0].m_meanError = d.m_segmentScans[1].m_meanError = 0.0f;
+  d.m_analyzer.m_scan.m_cutArea = 0.0f;
+  text.m_textRect = TextRect{};
+
+  EXPECT_TRUE(lit) << "the texts left the lighting off";
+  ASSERT_EQ(tableTop, 30);
+  struct Band {
+    const char* what;
+    const std::vector<uint8_t>* frame;
+    int top, left;
+    Rgba ink;
+  };
+  const Band bands[] = {
+      {"header", &table, tableTop, 0, {77, 77, 77, 255}},
+      {"segment 0", &table, tableTop + 18, 0, {0, 0, 128, 255}},
+      {"selected segment 1", &table, tableTop + 36, 0, {255, 0, 0, 255}},
+      {"total", &table, tableTop + 54, 0, {0, 0, 128, 255}},
+      {"length label", &label, labelTop, labelLeft, {0, 0, 255, 255}},
+  };
+  const auto near = [](const Rgba& p, const Rgba& q) {
+    return std::abs(p.r - q.r) <= 1 && std::abs(p.g - q.g) <= 1 && std::abs(p.b - q.b) <= 1;
+  };
+  const Rgba shadow{128, 128, 128, 255};
+  for (const Band& b : bands) {
+    int ink = 0, grey = 0, other = 0;
+    Rgba sample{};
+    for (int top = b.top + 5; top < b.top + 18; ++top)
+      for (int x = b.left; x < kSize; ++x) {
+        const int y = kSize - 1 - top; // rows of the read-back run upwards
+        const Rgba before = PixelAt(plain, kSize, x, y), after = PixelAt(*b.frame, kSize, x, y);
+        if (near(before, after)) continue;
+        if (near(after, b.ink))
+          ++ink;
+        else if (near(after, shadow))
+          ++grey;
+        else if (other++ == 0)
+          sample = after;
+      }
+    EXPECT_GT(ink, 10) << b.what;
+    EXPECT_GT(grey, 10) << b.what << ": no shadow";
+    EXPECT_EQ(other, 0) << b.what << ": e.g. (" << sample.r << ", " << sample.g << ", " << sample.b << ")";
+  }
 }
 
 // After a pass the table shows the rows of the arranged segments; once
