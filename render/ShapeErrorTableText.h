@@ -16,9 +16,10 @@ struct ShapeErrorTableLine {
   std::string text;
 };
 
-// The table's lines from the top: the header and one line per arranged
-// segment with a non-zero mean error (none of either when no segment has
-// one), then the total when a cut area exists; none while no segments are
-// arranged. Figures in mm, areas in cm2, Recover in %. The caller holds
-// doc.m_analysisLock (the analysis worker writes the figures).
+// The table's lines from the top, all from the last completed pass
+// (doc.m_passFigures, the figures the report shows): the header and one line
+// per arranged segment with a non-zero mean error (none of either when no
+// segment has one), then the total when the pass had a cut area; none while
+// no segments are arranged. Figures in mm, areas in cm2, Recover in %. The
+// caller holds doc.m_analysisLock (the analysis worker writes the figures).
 std::vector<ShapeErrorTableLine> ShapeErrorTableLines(const CRZBasicFrameworkDoc& doc);
