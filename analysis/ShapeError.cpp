@@ -323,7 +323,7 @@ void ComputeShapeError(CRZBasicFrameworkDoc& doc) {
   ComputeAreas(doc);
 
   if (PublishErrorWork(doc)) doc.m_bErrorVolumeChanged = true;
-  doc.m_analysisReport.clear();
+  doc.TakePassFigures();
   ScoreAutoSearch(doc);
   doc.MarkViewChanged();
 }

@@ -42,12 +42,6 @@ const char* const kEnterNumberInRange = "Please enter a number between -10 and 1
 
 using Lock = std::lock_guard<AnalysisMutex>;
 
-// The larger in magnitude of the two extremes, keeping its sign; the most
-// negative one on equal magnitudes.
-float SignedMaxError(float maxAbs, float minError) {
-  return std::fabs(maxAbs) > std::fabs(minError) ? maxAbs : minError;
-}
-
 float MmPerUnit(const CRZBasicFrameworkDoc& doc) {
   return doc.m_pMandibleVolume ? doc.m_pMandibleVolume->m_maxExtent : 0.0f;
 }
@@ -179,24 +173,25 @@ void ControlPanelController::OnInitialUpdate() {
 
 std::string ControlPanelController::BuildAnalysisReport() const {
   const float s = MmPerUnit(m_doc);
+  // The figures of the last completed pass, as the table shows them.
+  const PassFigures& pass = m_doc.m_passFigures;
   std::string report = "Shape Error Analysis:\r\n";
   for (size_t i = 0; i < m_doc.m_segments.size() && i < static_cast<size_t>(SEGMENT_SLOTS); ++i) {
-    const SegmentScanData& scan = m_doc.m_segmentScans[i];
+    const ErrorFigures& scan = pass.m_segments[i];
     if (scan.m_meanError == 0.0f) continue; // a NaN mean is reported
     const auto& ends = m_doc.m_segments[i].m_endPlanes;
     const float length = ends.size() >= 2 ? s * (ends[1].m_point - ends[0].m_point).Length() : 0.0f;
     report += platform::FormatC("[seg%i]  (Length of center line: %.2f mm )\r\n  error(Mean, Max, Projection):(%.2fmm, "
                                 "%.2fmm, %.2fmm)\r\n",
-                                static_cast<int>(i), length, scan.m_meanError,
-                                SignedMaxError(scan.m_maxAbsError, scan.m_minError), scan.m_maxError);
+                                static_cast<int>(i), length, scan.m_meanError, scan.SignedMax(), scan.m_maxError);
   }
-  const SegmentScanData& whole = m_doc.m_analyzer.m_scan;
-  if (whole.m_cutArea > 0.0f)
+  const ErrorFigures& whole = pass.m_whole;
+  if (pass.m_cutArea > 0.0f)
     report += platform::FormatC("[total] post-op %.2fcm2, pre-op %.2fcm2, %.2f%%\r\n  error(Mean, Max, "
                                 "Projection):(%.2fmm, %.2fmm, %.2fmm)\r\n",
-                                whole.m_reconArea / 100.0f, whole.m_cutArea / 100.0f,
-                                whole.m_reconArea * 100.0f / whole.m_cutArea, whole.m_meanError,
-                                SignedMaxError(whole.m_maxAbsError, whole.m_minError), whole.m_maxError);
+                                pass.m_reconArea / 100.0f, pass.m_cutArea / 100.0f,
+                                pass.m_reconArea * 100.0f / pass.m_cutArea, whole.m_meanError, whole.SignedMax(),
+                                whole.m_maxError);
   return report;
 }
 
@@ -230,7 +225,7 @@ void ControlPanelController::ShowReport() {
   std::unique_lock<AnalysisMutex> lock(m_doc.m_analysisLock, std::try_to_lock);
   if (!lock.owns_lock()) return;
   const bool arranged = m_doc.m_bSegmentsArranged && (m_doc.m_segmentCount == 2 || m_doc.m_segmentCount == 3);
-  if (arranged && m_doc.m_analysisReport.empty() && m_doc.m_analyzer.m_scan.m_meanError > 0.0f)
+  if (arranged && m_doc.m_analysisReport.empty() && m_doc.m_passFigures.m_whole.m_meanError > 0.0f)
     m_doc.m_analysisReport = BuildAnalysisReport();
   // Also without arranged segments: a report of segments that were reset
   // must leave the field, and with it the text a copy takes.

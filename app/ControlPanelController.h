@@ -122,7 +122,9 @@ public:
   // lock.
   void OnCuttingPlaneAdjustStarted();
 
-  // The shape-error report of the current results, as the refresh builds it.
+  // The shape-error report of the last completed pass (the document's
+  // m_passFigures, as the table shows them), as the refresh builds it. The
+  // caller holds the analysis lock.
   std::string BuildAnalysisReport() const;
 
   // Members exchanged with the controls.

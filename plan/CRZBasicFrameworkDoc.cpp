@@ -490,6 +490,12 @@ void CRZBasicFrameworkDoc::ClearAnalysisResults() {
   whole.m_maxError = 0.0f;
   whole.m_reconArea = 0.0f;
   whole.m_reconSurfaceArea = 0.0f;
+  m_passFigures.Clear();
+  m_analysisReport.clear();
+}
+
+void CRZBasicFrameworkDoc::TakePassFigures() {
+  m_passFigures.Take(*this);
   m_analysisReport.clear();
 }
 

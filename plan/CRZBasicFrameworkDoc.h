@@ -44,6 +44,7 @@
 #include "plan/FibulaSegment.h"
 #include "plan/MandiblePlane.h"
 #include "plan/MeasureTool.h"
+#include "plan/PassFigures.h"
 #include "plan/PlacementSnapshot.h"
 #include "plan/PlanView.h"
 #include "plan/SegmentScanData.h"
@@ -186,12 +187,18 @@ public:
   void ResetSegments();
   // Empties the shape-error results of the segments the document held: the
   // statistics and column ranges of every m_segmentScans record, the error
-  // totals and reconstructed areas of the analyzer's m_scan, and
-  // m_analysisReport, so that no table row, report or copy shows them until
-  // the next pass. The pre-operative surface and its cut area are no
-  // result of the segments and stay; so do all grids. The caller holds
-  // m_analysisLock once a worker may run (the worker writes these records).
+  // totals and reconstructed areas of the analyzer's m_scan, the figures
+  // of the last pass (m_passFigures) and m_analysisReport, so that no table
+  // row, report or copy shows them until the next pass. The pre-operative
+  // surface and its cut area are no result of the segments and stay (the
+  // table shows no cut area of its own, only that of a pass); so do all
+  // grids. The caller holds m_analysisLock once a worker may run (the
+  // worker writes these records).
   void ClearAnalysisResults();
+  // A shape-error pass has completed: its figures become the ones the table
+  // and the report show (m_passFigures), and the report is emptied so that
+  // the panel builds it again from them. The caller holds m_analysisLock.
+  void TakePassFigures();
   // Fills m_pFibulaCentreLine (one entry per slice of volume, already
   // allocated), m_firstFibulaSlice and m_lastFibulaSlice; normalised volume
   // coordinates.
@@ -468,6 +475,9 @@ public:
   bool m_bShowSpanHits = false;
   bool m_bShowBorderCurve = false;
   bool m_bShowPreopGrid = false;
+  // The figures of the last completed shape-error pass, which the table and
+  // the report show (see PassFigures.h).
+  PassFigures m_passFigures;
   std::string m_analysisReport;
   float m_fibulaBoxRange[6] = {FLT_MAX, -FLT_MAX, FLT_MAX, -FLT_MAX, FLT_MAX, -FLT_MAX};
   int m_fibulaVoxelRange[6] = {INT_MAX, INT_MIN, INT_MAX, INT_MIN, INT_MAX, INT_MIN};

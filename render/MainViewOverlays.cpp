@@ -9,7 +9,6 @@
 
 #include "core/Matrix3x3.h"
 #include "plan/CRZBasicFrameworkDoc.h"
-#include "platform/CLocale.h"
 #include "render/ArrowDrawing.h"
 #include "render/CuttingPlaneDrawing.h"
 #include "render/GLEntryPoints.h"
@@ -18,20 +17,14 @@
 #include "render/OpenGLView.h"
 #include "render/ShaderContract.h"
 #include "render/ShaderUniforms.h"
+#include "render/ShapeErrorTableText.h"
 
 namespace {
 
-const char* const kTableHeader =
-    "             E(mean),   E(max),    E(projection),     Recon,          Cut,              Recover";
 constexpr float kMarkerHalfSize = 0.15f;
 constexpr float kPickSphereRadius = 0.01f;
 constexpr float kHitSphereRadius = 0.002f;
 constexpr int kBorderArrowStep = 20;
-
-// The signed extreme error of a record: its largest magnitude.
-float ExtremeError(const SegmentScanData& s) {
-  return std::fabs(s.m_maxAbsError) > std::fabs(s.m_minError) ? s.m_maxAbsError : s.m_minError;
-}
 
 // The record's kept cells (rows and columns within its grid) as points.
 template <class Visit> void ForEachKeptHit(const SegmentScanData& s, Visit visit) {
@@ -192,33 +185,14 @@ void OpenGLView::DrawShapeErrorTable() {
   TextRect rect;
   {
     std::lock_guard<AnalysisMutex> lock(d.m_analysisLock);
-    // Rows belong to arranged segments: once they are reset, the cut area
-    // of the pre-operative surface alone is no result to show.
-    const int count = d.m_bSegmentsArranged ? std::clamp(d.m_segmentCount, 0, SEGMENT_SLOTS) : 0;
-    bool header = false;
-    for (int k = 0; k < count; ++k) {
-      const SegmentScanData& s = d.m_segmentScans[k];
-      if (s.m_meanError == 0.0f) continue;
-      if (!header) {
-        text->DrawString(kTableHeader, x, y, Vector3f(0.3f, 0.3f, 0.3f), rect);
-        y = rect.bottom;
-        header = true;
-      }
-      const bool selected = d.m_selectedPlaneHandle == k || d.m_selectedPlaneHandle == k + 1;
-      const std::string row =
-          platform::FormatC("[seg%i] %-5.2f mm,\t\t%-5.2f mm,\t\t%-5.2f mm", k, static_cast<double>(s.m_meanError),
-                            static_cast<double>(ExtremeError(s)), static_cast<double>(s.m_maxError));
-      text->DrawString(row, x, y, selected ? Vector3f(1.0f, 0.0f, 0.0f) : Vector3f(0.0f, 0.0f, 0.5f), rect);
+    for (const ShapeErrorTableLine& line : ShapeErrorTableLines(d)) {
+      Vector3f colour(0.0f, 0.0f, 0.5f);
+      if (line.kind == ShapeErrorTableLine::Kind::Header) colour = Vector3f(0.3f, 0.3f, 0.3f);
+      if (line.kind == ShapeErrorTableLine::Kind::Segment &&
+          (d.m_selectedPlaneHandle == line.segment || d.m_selectedPlaneHandle == line.segment + 1))
+        colour = Vector3f(1.0f, 0.0f, 0.0f);
+      text->DrawString(line.text, x, y, colour, rect);
       y = rect.bottom;
-    }
-    const SegmentScanData& t = d.m_analyzer.m_scan;
-    if (d.m_bSegmentsArranged && t.m_cutArea > 0.0f) {
-      const std::string row = platform::FormatC(
-          "total \t%-5.2f mm,\t\t%-5.2f mm,\t\t%-5.2f mm,\t\t%-5.2f cm2,\t\t%-5.2f cm2,\t\t%-5.2f %%",
-          static_cast<double>(t.m_meanError), static_cast<double>(ExtremeError(t)), static_cast<double>(t.m_maxError),
-          static_cast<double>(t.m_reconArea / 100.0f), static_cast<double>(t.m_cutArea / 100.0f),
-          static_cast<double>(t.m_reconArea * 100.0f / t.m_cutArea));
-      text->DrawString(row, x, y, Vector3f(0.0f, 0.0f, 0.5f), rect);
     }
   }
   glEnable(GL_DEPTH_TEST);

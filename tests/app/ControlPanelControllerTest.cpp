@@ -157,6 +157,7 @@ TEST_F(Panel, RefreshBuildsTheReport) {
   whole.m_maxAbsError = 4.0f;
   whole.m_minError = -4.0f;
   whole.m_maxError = 4.0f;
+  d.TakePassFigures(); // as a pass ends
 
   panel.UpdatePanel();
   EXPECT_EQ(controls.At(IDC_EDIT_LA).text, "30.0");
@@ -169,27 +170,27 @@ TEST_F(Panel, RefreshBuildsTheReport) {
   EXPECT_EQ(d.m_analysisReport, seg0);
   EXPECT_EQ(controls.At(IDC_EDIT_ANALYSIS).text, seg0);
 
-  // Kept until the analysis empties it; then rebuilt with the total line.
+  // Kept until the next pass empties it; then rebuilt with the total line.
   whole.m_cutArea = 1000.0f;
   whole.m_reconArea = 800.0f;
   panel.UpdatePanel();
   EXPECT_EQ(d.m_analysisReport, seg0);
-  d.m_analysisReport.clear();
+  d.TakePassFigures();
   panel.UpdatePanel();
   EXPECT_EQ(controls.At(IDC_EDIT_ANALYSIS).text, seg0 + "[total] post-op 8.00cm2, pre-op 10.00cm2, 80.00%\r\n"
                                                         "  error(Mean, Max, Projection):(1.25mm, -4.00mm, 4.00mm)\r\n");
 
   // No report while the whole mean error is not positive.
-  d.m_analysisReport.clear();
   whole.m_meanError = 0.0f;
+  d.TakePassFigures();
   panel.UpdatePanel();
   EXPECT_EQ(controls.At(IDC_EDIT_ANALYSIS).text, "");
 
   // The copy takes the shown report; an empty one leaves the clipboard alone.
   EXPECT_FALSE(panel.CopyAnalysisText());
   EXPECT_EQ(clipboard.writes, 0);
-  d.m_analysisReport.clear();
   whole.m_meanError = 1.25f;
+  d.TakePassFigures();
   panel.UpdatePanel();
   EXPECT_TRUE(panel.OnCommand(IDC_BTN_COPY));
   EXPECT_EQ(clipboard.text, d.m_analysisReport);
@@ -249,7 +250,7 @@ TEST_F(Panel, InitializeLeavesNoReportOfTheOldSegments) {
     d.m_analyzer.m_scan.m_meanError = 1.25f;
     d.m_analyzer.m_scan.m_cutArea = 1000.0f;
     d.m_analyzer.m_scan.m_reconArea = 600.0f;
-    d.m_analysisReport.clear();
+    d.TakePassFigures();
   };
   passResults();
   panel.UpdatePanel();

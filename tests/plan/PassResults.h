@@ -1,7 +1,8 @@
 // What a shape-error pass leaves for the segments of a plan (statistics and
 // column ranges of every segment record, the error totals and reconstructed
-// areas of the whole-mandible record, a report), and the check that none of
-// it is left. Tests of resets that must empty them.
+// areas of the whole-mandible record, the figures the table and the report
+// show, a report), and the check that none of it is left. Tests of resets
+// that must empty them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,6 +32,8 @@ inline void Write(CRZBasicFrameworkDoc& d) {
   t.m_maxError = 2.0f;
   t.m_reconArea = 800.0f;
   t.m_reconSurfaceArea = 810.0f;
+  t.m_cutArea = 1000.0f; // the surface the pass compared with
+  d.TakePassFigures();
   d.m_analysisReport = "Shape Error Analysis:\r\n[seg0]  (Length of center line: 60.37 mm )\r\n";
 }
 
@@ -54,6 +57,17 @@ inline void ExpectNone(const CRZBasicFrameworkDoc& d, const std::string& when) {
   EXPECT_EQ(t.m_maxError, 0.0f) << when;
   EXPECT_EQ(t.m_reconArea, 0.0f) << when;
   EXPECT_EQ(t.m_reconSurfaceArea, 0.0f) << when;
+  const PassFigures& shown = d.m_passFigures;
+  for (int k = 0; k <= PassFigures::kSegmentSlots; ++k) {
+    const ErrorFigures& f = k < PassFigures::kSegmentSlots ? shown.m_segments[k] : shown.m_whole;
+    const std::string which = k < PassFigures::kSegmentSlots ? ", shown segment " + std::to_string(k) : ", shown total";
+    EXPECT_EQ(f.m_meanError, 0.0f) << when << which;
+    EXPECT_EQ(f.m_maxAbsError, 0.0f) << when << which;
+    EXPECT_EQ(f.m_minError, 0.0f) << when << which;
+    EXPECT_EQ(f.m_maxError, 0.0f) << when << which;
+  }
+  EXPECT_EQ(shown.m_reconArea, 0.0f) << when;
+  EXPECT_EQ(shown.m_cutArea, 0.0f) << when;
   EXPECT_EQ(d.m_analysisReport, "") << when;
 }
 

@@ -442,6 +442,7 @@ TEST_F(MainView, ShapeErrorTableInkStaysInsideItsRectangle) {
   d.m_segmentScans[1].m_meanError = 0.0f; // no row
   d.m_analyzer.m_scan.m_cutArea = 200.0f;
   d.m_analyzer.m_scan.m_reconArea = 150.0f;
+  d.TakePassFigures(); // as a pass ends
   GLTextRenderer& text = *d.m_textRenderer;
   text.m_boxOrigin = TextPoint{4, 20};
   while (glGetError() != GL_NO_ERROR) {
@@ -457,6 +458,7 @@ TEST_F(MainView, ShapeErrorTableInkStaysInsideItsRectangle) {
   d.m_bShapeErrorEnabled = false;
   d.m_segmentScans[0].m_meanError = 0.0f;
   d.m_analyzer.m_scan.m_cutArea = 0.0f;
+  d.TakePassFigures();
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
   const TextRect r = text.m_textRect;
@@ -494,6 +496,7 @@ TEST_F(MainView, TextsShowTheColoursTheyAreGivenOverTheirGreyShadow) {
   d.m_analyzer.m_scan.m_cutArea = 200.0f;
   d.m_analyzer.m_scan.m_reconArea = 150.0f;
   d.m_selectedPlaneHandle = 2; // the far end of segment 1
+  d.TakePassFigures();         // as a pass ends
   GLTextRenderer& text = *d.m_textRenderer;
   text.m_boxOrigin = TextPoint{4, 20};
   MeasureTool& tool = d.m_measureTool;
@@ -520,6 +523,7 @@ TEST_F(MainView, TextsShowTheColoursTheyAreGivenOverTheirGreyShadow) {
   d.m_selectedPlaneHandle = -1;
   d.m_segmentScans[0].m_meanError = d.m_segmentScans[1].m_meanError = 0.0f;
   d.m_analyzer.m_scan.m_cutArea = 0.0f;
+  d.TakePassFigures();
   text.m_textRect = TextRect{};
 
   EXPECT_TRUE(lit) << "the texts left the lighting off";
