@@ -1,8 +1,13 @@
 #include "app/PointerCatchUp.h"
 
 bool PointerCatchUp::MakeUpMotion(const Tick& tick) {
-  if (!tick.frameActive) {
-    // Wherever the pointer goes meanwhile, the frame has no part in it.
+  // The first tick back in the frame (or the first of all) finds the
+  // pointer where the user left it elsewhere, also when no tick came while
+  // the user was away.
+  const bool back = !m_bWasInFrame || tick.departures != m_departures;
+  m_bWasInFrame = tick.userInFrame;
+  m_departures = tick.departures;
+  if (!tick.userInFrame || back) {
     m_known = tick.pointer;
     return false;
   }

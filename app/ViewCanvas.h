@@ -7,8 +7,8 @@
 // passes new sizes to the view, and on an exposure or a new size asks the
 // frame to draw the views again (an empty white view at once while no case
 // is loaded): the ticks may be stopped while the frame is inactive. On its
-// ticks, while the frame is the active window, it moves the view to where
-// the toolkit says the pointer is, when no motion event told of it
+// ticks, while the user works in the frame, it moves the view to where the
+// toolkit says the pointer is, when no motion event told of it
 // (PointerCatchUp).
 //
 // TView: the view (constructed from the document and the window; IsGLReady,
@@ -55,7 +55,6 @@ public:
   void StartTimer(int id, int periodMs) override {
     if (id != m_timerId) return;
     m_protocol.OnTicksStarted();
-    m_catchUp.TicksStarted(PointerInWindow(wxGetMouseState()));
     m_ticker.Start(periodMs);
   }
   void StopTimer(int id) override {
@@ -148,34 +147,32 @@ private:
     event.Skip();
   }
 
-  PointerCatchUp::Point PointerInWindow(const wxMouseState& state) const {
-    const wxPoint at = ScreenToClient(state.GetPosition());
-    return {at.x, at.y};
-  }
-
   // GTK delivers motion in step with the window's frame clock, and a move
   // was seen not to reach the view until the next event of any kind: after
   // a quick run of small moves, and on a busy machine every move after a
   // short rest, so the sphere stayed behind the resting pointer for as long
   // as nothing else happened. Each tick therefore asks the toolkit where the
   // pointer is, and a pointer that moved inside the window without a motion
-  // event while the frame is the active window is moved there as by one
-  // (which, like a real motion, also gives the view the keyboard focus).
-  // The ticks run anyway while the frame is active, so this adds no
-  // wake-up: at rest it costs one pointer query a tick and draws nothing.
-  // While a menu, a dialog or another program is active the ticks run only
-  // for an automatic search, and then only note where the pointer is.
+  // event, while the user works in the frame, is moved there as by one
+  // (which, like a real motion, also gives the view the keyboard focus):
+  // PointerCatchUp decides. The ticks run anyway while the frame is active,
+  // so this adds no wake-up: at rest it costs one pointer query a tick and
+  // draws nothing. Under a menu, and while another window is active (the
+  // ticks then run only for an automatic search), they only note where the
+  // pointer is.
   void CatchUpWithPointer() {
     const wxMouseState state = wxGetMouseState();
+    const wxPoint at = ScreenToClient(state.GetPosition());
     PointerCatchUp::Tick tick;
-    tick.frameActive = m_frame.IsActive();
+    tick.userInFrame = m_frame.IsUserInFrame();
+    tick.departures = m_frame.Departures();
     tick.buttonHeld = state.ButtonIsDown(wxMOUSE_BTN_ANY);
-    tick.pointer = PointerInWindow(state);
-    tick.inWindow = wxRect(GetClientSize()).Contains(wxPoint(tick.pointer.x, tick.pointer.y));
+    tick.pointer = {at.x, at.y};
+    tick.inWindow = wxRect(GetClientSize()).Contains(at);
     if (!m_catchUp.MakeUpMotion(tick)) return;
     wxMouseEvent motion(wxEVT_MOTION);
     motion.SetState(state);
-    motion.SetPosition(wxPoint(tick.pointer.x, tick.pointer.y));
+    motion.SetPosition(at);
     motion.SetEventObject(this);
     motion.SetId(GetId());
     HandleWindowEvent(motion); // the derived canvas notes it (NotePointer)

@@ -6,8 +6,10 @@
 # another window lying over the main view (the frame inactive), that window
 # gone (the frame active again, the pointer over the view without having
 # moved in the frame), and the next digit lands in the field, not in the
-# view. The program ends through File > Exit with no toolkit assertion, GTK
-# critical or warning.
+# view; then the File menu opened from the keyboard, the pointer moved over
+# the main view beside it (the frame stays active under a menu) and the
+# menu closed, and the next digit lands in the field too. The program ends
+# through File > Exit with no toolkit assertion, GTK critical or warning.
 #
 #   focus_smoke.sh <trelvan program> <trelvan_casegen program> <data folder>
 #
@@ -49,6 +51,18 @@ field_text() {
   xdotool key --clearmodifiers End
 }
 
+# menu_windows: the program's shown windows other than the frame, "width
+# height x y" a line (a menu is one of them while it is open).
+menu_windows() {
+  local id
+  for id in $(xdotool search --onlyvisible --class '^RZBasicFramework$' 2>/dev/null); do
+    [ "$id" = "$frame" ] && continue
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    # shellcheck disable=SC2153
+    [ "$WIDTH" -gt 50 ] && [ "$HEIGHT" -gt 50 ] && echo "$WIDTH $HEIGHT $X $Y"
+  done | sort
+}
+
 start_program "$tree/bin/trelvan" "$tree/case/man.raw"
 frame=$(wait_window '^Trelvan - Current Profile Name : profile$' 90) || die "the case did not open (no profile title)"
 wait_for 20 test -s "$layout" || die "the panel dumped no layout"
@@ -87,5 +101,28 @@ now=$(field_text)
 [ "$now" = "${typed}2" ] ||
   die "back in the frame with the pointer resting over the main view, a digit typed did not reach the Stretch field (it holds \"$now\", not \"${typed}2\"): the field lost the keyboard focus"
 
+# The File menu opened from the keyboard (the frame stays active under a
+# menu), and the pointer moves over the main view beside it, where the menu
+# takes the motion, and rests there when the menu closes. The field keeps
+# the focus again.
+xdotool mousemove "$((px + 20))" "$((py + ph - 40))"
+sleep 0.5
+before=$(menu_windows)
+xdotool key --clearmodifiers alt+f
+wait_for 5 test -n "$(comm -13 <(echo "$before") <(menu_windows))" || die "the File menu did not open"
+for step in 1 2 3; do
+  xdotool mousemove "$((vx + vw * step / 4))" "$((vy + vh / 2))"
+  sleep 0.3
+done
+sleep 1
+xdotool key --clearmodifiers Escape
+sleep 1.5
+typed=$now
+xdotool type --delay 50 3
+sleep 0.3
+now=$(field_text)
+[ "$now" = "${typed}3" ] ||
+  die "after the pointer moved over the main view while the File menu was open, a digit typed did not reach the Stretch field (it holds \"$now\", not \"${typed}3\"): the field lost the keyboard focus"
+
 exit_through_menu "$frame"
-echo "PASS: back in the frame with the pointer resting over the main view, the Stretch field kept the keyboard focus"
+echo "PASS: back in the frame with the pointer resting over the main view, and after it moved there while the File menu was open, the Stretch field kept the keyboard focus"
