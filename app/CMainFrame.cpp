@@ -126,6 +126,9 @@ bool CMainFrame::CreateFrame() {
 
   Bind(wxEVT_SIZE, &CMainFrame::OnSize, this);
   Bind(wxEVT_ACTIVATE, &CMainFrame::OnActivate, this);
+  // The menu bar's menus and the views' popup menus alike reach the frame.
+  Bind(wxEVT_MENU_OPEN, &CMainFrame::OnMenuOpen, this);
+  Bind(wxEVT_MENU_CLOSE, &CMainFrame::OnMenuClose, this);
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
   Bind(wxEVT_IDLE, &CMainFrame::OnIdle, this);
   Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
@@ -253,7 +256,19 @@ void CMainFrame::OnSize(wxSizeEvent&) {
 }
 
 void CMainFrame::OnActivate(wxActivateEvent& event) {
+  if (!event.GetActive()) ++m_departures;
   if (!IsBeingDeleted()) m_controller.OnActivate(event.GetActive());
+  event.Skip();
+}
+
+void CMainFrame::OnMenuOpen(wxMenuEvent& event) {
+  ++m_openMenus;
+  ++m_departures;
+  event.Skip();
+}
+
+void CMainFrame::OnMenuClose(wxMenuEvent& event) {
+  if (m_openMenus > 0) --m_openMenus;
   event.Skip();
 }
 

@@ -14,6 +14,7 @@
 // the document while the views exist.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -63,6 +64,14 @@ public:
   FrameController& Controller() { return m_controller; }
   // Whether the frame controller last saw the window activated.
   bool IsFrameActivated() const { return m_controller.IsActive(); }
+  // The user works in the frame: it is the active window and none of its
+  // menus (the menu bar's or a popup) is open, so pointer moves over a view
+  // are moves in that view. (A menu leaves the frame active.)
+  bool IsUserInFrame() { return IsActive() && m_openMenus == 0; }
+  // How often the user has left the frame so far (it was deactivated or a
+  // menu opened): a view that finds a new count knows that the user was
+  // elsewhere since it last looked, also when it had no tick meanwhile.
+  uint64_t Departures() const { return m_departures; }
   // The control panel's logic; null before the panel exists.
   ControlPanelController* ControlPanel();
 
@@ -78,6 +87,8 @@ private:
 
   void OnSize(wxSizeEvent& event);
   void OnActivate(wxActivateEvent& event);
+  void OnMenuOpen(wxMenuEvent& event);
+  void OnMenuClose(wxMenuEvent& event);
   void OnClose(wxCloseEvent& event);
   void OnIdle(wxIdleEvent& event);
   void OnUpdateOpenCommand(wxUpdateUIEvent& event);
@@ -97,6 +108,8 @@ private:
   OpenGLViewCanvas* m_pOpenGLView = nullptr;
   FeatureViewCanvas* m_pFeatureView = nullptr;
   wxLongLong m_lastLockCheck = 0; // milliseconds
+  int m_openMenus = 0;            // menus shown now (a submenu counts on its own)
+  uint64_t m_departures = 0;      // see Departures
   // The wait of WhenViewsReady: its two outcomes (empty when none waits),
   // whether a check is queued, and the one-shot timer that ends it.
   std::function<void()> m_onViewsReady;

@@ -7,8 +7,9 @@
 // passes new sizes to the view, and on an exposure or a new size asks the
 // frame to draw the views again (an empty white view at once while no case
 // is loaded): the ticks may be stopped while the frame is inactive. On its
-// ticks it moves the view to where the toolkit says the pointer is, when no
-// motion event told of it.
+// ticks, while the user works in the frame, it moves the view to where the
+// toolkit says the pointer is, when no motion event told of it
+// (PointerCatchUp).
 //
 // TView: the view (constructed from the document and the window; IsGLReady,
 // InitOpenGL, OnSize, DrawFrame). TProtocol: the view's frame protocol
@@ -27,6 +28,7 @@
 #include "app/FrameDocumentAdapter.h"
 #include "app/GLCanvasWindow.h"
 #include "app/IdleTicker.h"
+#include "app/PointerCatchUp.h"
 #include "app/TimedPane.h"
 #include "plan/CRZBasicFrameworkDoc.h"
 
@@ -99,7 +101,7 @@ protected:
 
   // The derived canvas passes every mouse event of the window here first:
   // its position is the last one the view was told of.
-  void NotePointer(const wxMouseEvent& event) { m_pointerSeen = event.GetPosition(); }
+  void NotePointer(const wxMouseEvent& event) { m_catchUp.Seen({event.GetX(), event.GetY()}); }
 
   CMainFrame& m_frame;
   FrameDocumentAdapter& m_doc;
@@ -151,23 +153,29 @@ private:
   // short rest, so the sphere stayed behind the resting pointer for as long
   // as nothing else happened. Each tick therefore asks the toolkit where the
   // pointer is, and a pointer that moved inside the window without a motion
-  // event is moved there as by one. The ticks run anyway while the frame is
-  // active, so this adds no wake-up: at rest it costs one pointer query a
-  // tick and draws nothing. While a button is held nothing is made up: a
-  // drag is the user's exact path (a popup menu held open over the view
-  // included), and its release brings the last position.
+  // event, while the user works in the frame, is moved there as by one
+  // (which, like a real motion, also gives the view the keyboard focus):
+  // PointerCatchUp decides. The ticks run anyway while the frame is active,
+  // so this adds no wake-up: at rest it costs one pointer query a tick and
+  // draws nothing. Under a menu, and while another window is active (the
+  // ticks then run only for an automatic search), they only note where the
+  // pointer is.
   void CatchUpWithPointer() {
     const wxMouseState state = wxGetMouseState();
-    if (state.ButtonIsDown(wxMOUSE_BTN_ANY)) return;
     const wxPoint at = ScreenToClient(state.GetPosition());
-    if (at == m_pointerSeen || !wxRect(GetClientSize()).Contains(at)) return;
+    PointerCatchUp::Tick tick;
+    tick.userInFrame = m_frame.IsUserInFrame();
+    tick.departures = m_frame.Departures();
+    tick.buttonHeld = state.ButtonIsDown(wxMOUSE_BTN_ANY);
+    tick.pointer = {at.x, at.y};
+    tick.inWindow = wxRect(GetClientSize()).Contains(at);
+    if (!m_catchUp.MakeUpMotion(tick)) return;
     wxMouseEvent motion(wxEVT_MOTION);
     motion.SetState(state);
     motion.SetPosition(at);
     motion.SetEventObject(this);
     motion.SetId(GetId());
     HandleWindowEvent(motion); // the derived canvas notes it (NotePointer)
-    m_pointerSeen = at;
   }
 
   std::unique_ptr<wxGLContext> m_context;
@@ -175,6 +183,6 @@ private:
   TView m_view;
   TProtocol m_protocol;
   int m_timerId;
-  wxPoint m_pointerSeen{-1, -1}; // the last pointer position the view was told of
+  PointerCatchUp m_catchUp;
   IdleTicker m_ticker;
 };

@@ -223,6 +223,12 @@ public:
   // previous one. An arrangement whose cut would leave the centre line is
   // refused as a whole: false, the plan unchanged.
   bool ArrangeSegments();
+  // With at least m_segmentCount joints picked: whether the segments between
+  // all but the last of them fit on the fibula as ArrangeSegments cuts them
+  // and leave room after them for a last segment of some length above 0, so
+  // that a last joint picked near enough to the one before could arrange
+  // the segments. False without the centre line.
+  bool HasRoomForLastSegment() const;
   // Recomputes everything derived from the end planes and the cut matrices
   // (end-plane points and normals, fibula cut points, segment models, segment
   // matrices, cut normals), requests an error refresh and starts the worker
@@ -530,6 +536,12 @@ private:
   // (into cuts, which holds the current values); starts and ends receive the
   // start and end slices. False when a cut would leave the centre line.
   bool ComputeCutPoints(int n, Vector3f* cuts, int* starts, int* ends) const;
+  // Segments 0..n-1 of the given lengths (model units) cut on the centre
+  // line as a first arrangement is: each from slices(offset or gap) after
+  // the end of the one before (the first after m_firstFibulaSlice), ending
+  // at FindSegmentEnd. starts and ends receive the slices. False when a cut
+  // would leave the centre line. Needs the centre line.
+  bool CutFirstArrangement(int n, const float* lengths, int* starts, int* ends) const;
   // The segment offsets re-derived from the cut points read from a profile:
   // for each segment whose start cut point was read, the offset or gap whose
   // slice count gives back exactly that cut point's slice.

@@ -111,6 +111,33 @@ bool CRZBasicFrameworkDoc::ComputeCutPoints(int n, Vector3f* cuts, int* starts, 
   return true;
 }
 
+bool CRZBasicFrameworkDoc::CutFirstArrangement(int n, const float* lengths, int* starts, int* ends) const {
+  const float gaps[3] = {m_firstSegmentOffset, m_secondSegmentGap, m_thirdSegmentGap};
+  int64_t e = m_firstFibulaSlice;
+  for (int s = 0; s < n; ++s) {
+    e += SlicesFromMm(gaps[s]);
+    if (!IsSliceOnFibula(e)) return false;
+    const int start = static_cast<int>(e);
+    int found = start;
+    if (!FindSegmentEnd(start, lengths[s], found)) return false;
+    starts[s] = start;
+    ends[s] = found;
+    e = found;
+  }
+  return true;
+}
+
+bool CRZBasicFrameworkDoc::HasRoomForLastSegment() const {
+  const int n = m_segmentCount;
+  if ((n != 2 && n != 3) || m_mandibleRefPointCount < n || !m_pFibulaCentreLine || !m_pFibulaVolume) return false;
+  // A last segment of length 0 ends at the first slice whose centre point
+  // differs from its start's: where it fits, one a little longer fits too.
+  float lengths[3] = {};
+  for (int s = 0; s + 1 < n; ++s) lengths[s] = (m_mandibleRefPoints[s + 1] - m_mandibleRefPoints[s]).Length();
+  int starts[3], ends[3];
+  return CutFirstArrangement(n, lengths, starts, ends);
+}
+
 bool CRZBasicFrameworkDoc::ArrangeSegments() {
   const int n = m_segmentCount;
   if ((n != 2 && n != 3) || m_mandibleRefPointCount < n + 1 || !m_pFibulaCentreLine || !m_pFibulaVolume) return false;
@@ -136,18 +163,14 @@ bool CRZBasicFrameworkDoc::ArrangeSegments() {
     cuts[k] = m_cutPoints[k];
     dirs[k] = m_cutNormals[k];
   }
-  const float gaps[3] = {m_firstSegmentOffset, m_secondSegmentGap, m_thirdSegmentGap};
-  int64_t e = m_firstFibulaSlice;
+  float lengths[3];
+  for (int s = 0; s < n; ++s) lengths[s] = (p[s + 1] - p[s]).Length();
+  int starts[3], ends[3];
+  if (!CutFirstArrangement(n, lengths, starts, ends)) return false;
   for (int s = 0; s < n; ++s) {
-    e += SlicesFromMm(gaps[s]);
-    if (!IsSliceOnFibula(e)) return false;
-    const int start = static_cast<int>(e);
-    int found = start;
-    if (!FindSegmentEnd(start, (p[s + 1] - p[s]).Length(), found)) return false;
-    cuts[2 * s] = centre[start];
-    cuts[2 * s + 1] = centre[found];
+    cuts[2 * s] = centre[starts[s]];
+    cuts[2 * s + 1] = centre[ends[s]];
     axes[s] = Normalized(cuts[2 * s + 1] - cuts[2 * s]);
-    e = found;
   }
 
   // Cut normals: the segment's own end takes its fibula direction, the end

@@ -137,10 +137,11 @@ void MainViewInput::LeftDoubleClick() {
     // nothing arranged, hide the markers and leave later double clicks
     // arranging nothing until Initialise. Taken back, the earlier joints
     // stay shown and the last can be picked again nearer. Said, since the
-    // double click otherwise shows no effect at all.
+    // double click otherwise shows no effect at all; a nearer point is only
+    // advised where one could fit.
     if (!d.ArrangeSegments()) {
       d.m_mandibleRefPoints[--d.m_mandibleRefPointCount] = Vector3f();
-      d.ShowMessage(kSegmentsBeyondTheFibula);
+      d.ShowMessage(d.HasRoomForLastSegment() ? kSegmentsBeyondTheFibula : kNoRoomForTheLastSegment);
       return;
     }
     d.UpdateSegmentPlacement();

@@ -60,10 +60,15 @@ public:
   };
 
   // Said when the last reference point would make segments that do not fit
-  // on the fibula; that point is not kept.
+  // on the fibula; that point is not kept. The first when a last point
+  // nearer the one before could fit, the second when the segments before it
+  // already leave no room on the fibula.
   static constexpr const char* kSegmentsBeyondTheFibula =
       "The segments do not fit on the fibula, so the last reference point was not added. "
       "Pick it nearer the one before, or Initialise and pick shorter segments.";
+  static constexpr const char* kNoRoomForTheLastSegment =
+      "The segments do not fit on the fibula, so the last reference point was not added. "
+      "The segments before it leave no room on the fibula for the last one: Initialise and pick shorter segments.";
 
   MainViewInput(CRZBasicFrameworkDoc& document, Host& host) : m_doc(document), m_host(host) {}
   MainViewInput(const MainViewInput&) = delete;

@@ -331,7 +331,9 @@ TEST_F(MainViewInputTest, MissedOrRepeatedPicksAddNoPoint) {
 // A last joint whose segment does not fit on the rest of the fibula
 // arranges nothing and is not kept: the earlier joints stay, and the last
 // one picked again nearer arranges the segments, with two segments and with
-// three. The refusal is said, once.
+// three. The refusal is said, once. It advises a nearer point only where one
+// fits: where the segments before the last leave no room after them on the
+// fibula, it says to initialise, and a nearer point is refused the same way.
 TEST_F(MainViewInputTest, JointsBeyondTheFibulaLeaveTheLastToPickAgain) {
   CRZBasicFrameworkDoc& d = Doc();
   const std::vector<Vector3f> joints = {{0, 0, 0}, {0.1f, 0, 0}, {0.2f, 0, 0}, {0.3f, 0, 0.1f}};
@@ -352,6 +354,54 @@ TEST_F(MainViewInputTest, JointsBeyondTheFibulaLeaveTheLastToPickAgain) {
     ASSERT_EQ(d.m_segments.size(), static_cast<size_t>(count));
     for (int k = 0; k <= count; ++k) ExpectNear(d.m_mandibleRefPoints[k], joints[static_cast<size_t>(k)]);
     ExpectNear(End(count - 1, 1).m_point, joints[static_cast<size_t>(count)]);
+  }
+
+  // The first of two segments made to end at a given slice of the centre
+  // line (a straight line along the volume's z): the next starts the gap's
+  // slices later, and a segment needs a slice after its start before the
+  // last slice to end on.
+  const Vector3f* centre = d.m_pFibulaCentreLine.get();
+  const int start = d.m_firstFibulaSlice + d.SlicesFromMm(d.m_firstSegmentOffset);
+  const int gap = d.SlicesFromMm(d.m_secondSegmentGap);
+  const int last = d.m_lastFibulaSlice;
+  ASSERT_LT(start, last - 2 - gap);
+  auto endingAt = [&](int slice) {
+    const float before = (centre[slice - 1] - centre[start]).Length();
+    const float at = (centre[slice] - centre[start]).Length();
+    return Vector3f((before + at) / 2, 0, 0);
+  };
+  // Nearer than the distance between two slices of the centre line.
+  const Vector3f nearer(0.25f * (centre[last - 1] - centre[last - 2]).Length(), 0, 0);
+  struct Case {
+    const char* what;
+    std::vector<Vector3f> before; // the joints before the last
+    bool room;
+  };
+  const Case cases[] = {
+      {"two segments, the first longer than the fibula", {{0, 0, 0}, {1.4f, 0, 0}}, false},
+      {"three segments, the second longer than the rest of the fibula", {{0, 0, 0}, {0.1f, 0, 0}, {1.5f, 0, 0}}, false},
+      {"two segments, the second starting one slice before the fibula's end",
+       {{0, 0, 0}, endingAt(last - 1 - gap)},
+       false},
+      {"two segments, the second starting two slices before the fibula's end",
+       {{0, 0, 0}, endingAt(last - 2 - gap)},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    s_case->ResetPlan();
+    d.m_segmentCount = static_cast<int>(c.before.size());
+    for (const Vector3f& joint : c.before) DoubleClickAt(joint);
+    const std::vector<std::string> refusal{c.room ? MainViewInput::kSegmentsBeyondTheFibula
+                                                  : MainViewInput::kNoRoomForTheLastSegment};
+    s_case->ui.messages.clear();
+    DoubleClickAt(c.before.back() + Vector3f(1.4f, 0, 0));
+    EXPECT_FALSE(d.m_bSegmentsArranged);
+    EXPECT_EQ(s_case->ui.messages, refusal);
+    s_case->ui.messages.clear();
+    DoubleClickAt(c.before.back() + nearer);
+    EXPECT_EQ(d.m_bSegmentsArranged, c.room);
+    EXPECT_EQ(s_case->ui.messages, c.room ? std::vector<std::string>{} : refusal);
   }
 }
 
