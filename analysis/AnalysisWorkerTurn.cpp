@@ -1,5 +1,6 @@
 #include "analysis/AnalysisWorkerTurn.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "plan/CRZBasicFrameworkDoc.h"
@@ -41,4 +42,12 @@ WorkerTurnResult RunWorkerTurn(CRZBasicFrameworkDoc& doc, int64_t& stamp, const 
   }
   stamp = now();
   return result;
+}
+
+int64_t MsUntilNextTurn(const CRZBasicFrameworkDoc& doc, int64_t stamp, int64_t now, int64_t longestMs) {
+  const int64_t ticksPerMs = doc.m_perfFrequency.load() / 1000;
+  if (ticksPerMs <= 0 || stamp == 0) return longestMs;
+  // A turn acts once more than kPassIntervalMs whole milliseconds are over.
+  const int64_t left = kPassIntervalMs + 1 - (now - stamp) / ticksPerMs;
+  return left > 0 ? std::min(left, longestMs) : longestMs;
 }

@@ -41,3 +41,10 @@ bool WorkerAnalysesEdits(const CRZBasicFrameworkDoc& doc);
 // whose edit is older than it has been analysed.
 WorkerTurnResult RunWorkerTurn(CRZBasicFrameworkDoc& doc, int64_t& stamp, const std::function<int64_t()>& now,
                                const WorkerPasses& passes);
+
+// How long (ms, at least 1) an idle worker may wait before its next turn
+// can do anything: until the 100 ms since `stamp` are over, and at most
+// `longestMs`, which is also the wait while they are over but a condition
+// does not hold (the analysis off, no plane, no case): nothing then changes
+// but by the user, who does not notice a wait of that length.
+int64_t MsUntilNextTurn(const CRZBasicFrameworkDoc& doc, int64_t stamp, int64_t now, int64_t longestMs);

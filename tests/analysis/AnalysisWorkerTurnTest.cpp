@@ -117,6 +117,35 @@ TEST(WorkerTurn, PacingDirtyFirstAndConditions) {
   EXPECT_TRUE(s.lockHeld);
 }
 
+// An idle worker sleeps until its next turn can act, at most the longest
+// sleep: waking then, the turn runs its pass, never a turn too early; and it
+// does not wake every few milliseconds meanwhile.
+TEST(WorkerTurn, AnIdleWorkerSleepsUntilTheNextTurnCanAct) {
+  auto doc = std::make_unique<CRZBasicFrameworkDoc>();
+  CRZBasicFrameworkDoc& d = *doc;
+  ReadyForPasses(d);
+  const struct {
+    int64_t elapsed;
+    int64_t sleep;
+  } cases[] = {{0, 20}, {50, 20}, {81, 20}, {82, 19}, {95, 6}, {100, 1}, {101, 20}, {5000, 20}};
+  for (const auto& c : cases) {
+    Script s;
+    int64_t stamp = 1000;
+    s.now = stamp + c.elapsed;
+    EXPECT_EQ(MsUntilNextTurn(d, stamp, s.now, 20), c.sleep) << c.elapsed;
+    // Woken after that sleep (the turn at elapsed 101 and later acts at once).
+    if (c.elapsed <= 100) {
+      s.now += c.sleep;
+      const bool due = c.elapsed + c.sleep > 100;
+      EXPECT_EQ(s.Turn(d, stamp), due ? WorkerTurnResult::ShapeError : WorkerTurnResult::Idle) << c.elapsed;
+    }
+  }
+  // With no time to measure yet, the longest sleep.
+  EXPECT_EQ(MsUntilNextTurn(d, 0, 5000, 20), 20);
+  d.m_perfFrequency = 999;
+  EXPECT_EQ(MsUntilNextTurn(d, 1000, 1050, 20), 20);
+}
+
 namespace {
 
 // Hooks whose worker turn runs the real loop body with a shape-error pass
