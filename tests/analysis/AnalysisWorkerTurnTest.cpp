@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "BarCase.h"
-#include "analysis/AnalysisEngine.h"
+#include "analysis/InstalledAnalysis.h"
 #include "analysis/AnalysisWorkerTurn.h"
 #include "plan/CRZBasicFrameworkDoc.h"
 #include "platform/PerfCounter.h"
@@ -226,8 +226,8 @@ TEST(AnalysisWorker, StopWaitsForTheBlockedPass) {
 // the plan and reads the results under the lock and flips the flags without
 // it. Every edit is followed by a pass that saw it.
 TEST(AnalysisWorker, LiveWorkerWithRealPasses) {
-  AnalysisEngine engine;
-  AnalysisHooks* previous = SetAnalysisHooks(&engine);
+  InstalledAnalysis installed;
+  AnalysisEngine& engine = installed.engine;
   auto doc = barcase::MakeBarDocument();
   CRZBasicFrameworkDoc& d = *doc;
   {
@@ -265,5 +265,4 @@ TEST(AnalysisWorker, LiveWorkerWithRealPasses) {
   d.StopAnalysisWorker();
   EXPECT_TRUE(d.m_bErrorVolumeChanged.load());
   doc.reset();
-  SetAnalysisHooks(previous);
 }

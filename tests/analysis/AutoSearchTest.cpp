@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "ArchScene.h"
-#include "analysis/AnalysisEngine.h"
+#include "analysis/InstalledAnalysis.h"
 #include "analysis/AutoSearch.h"
 #include "analysis/ShapeError.h"
 #include "TestFiles.h"
@@ -290,11 +290,7 @@ TEST_F(AutoSearch, ASearchFromAMisplacedEndImprovesTheScore) {
 // The search as the program runs it: the analysis worker's passes and the
 // main view's steps on its ticks, on two threads, until the search stops.
 TEST(AutoSearchWorker, RunsToItsEndWithTheWorker) {
-  struct Installed {
-    AnalysisEngine engine;
-    AnalysisHooks* previous = SetAnalysisHooks(&engine);
-    ~Installed() { SetAnalysisHooks(previous); }
-  } hooks;
+  InstalledAnalysis hooks;
   TinyCaseDocument c;
   ASSERT_TRUE(c.loaded);
   CRZBasicFrameworkDoc& d = *c.doc;

@@ -10,7 +10,7 @@
 #include "ArchScene.h"
 #include "BarCase.h"
 #include "plan/TinyCaseDocument.h"
-#include "analysis/AnalysisEngine.h"
+#include "analysis/InstalledAnalysis.h"
 #include "analysis/AnalysisWorkerTurn.h"
 #include "analysis/PreopSurface.h"
 #include "analysis/ScanAreas.h"
@@ -354,11 +354,7 @@ TEST(ArchCase, ResetSegmentsEmptyTheResultsUntilTheNextPass) {
 // pre-operative pass on the worker's turn; the higher band raises m_maxRow
 // for good) leaves the figures of a fresh opening of the same profile.
 TEST(PlanCase, ScanRangeMovedUpAndBackGivesTheFiguresOfAFreshOpening) {
-  struct Installed {
-    AnalysisEngine engine;
-    AnalysisHooks* previous = SetAnalysisHooks(&engine);
-    ~Installed() { SetAnalysisHooks(previous); }
-  } hooks;
+  InstalledAnalysis hooks;
   TinyCaseTree tree;
   std::string error;
   ASSERT_TRUE(casegen::WriteCasePlan(tree.CaseFolder(), tree.Root(), error)) << error;

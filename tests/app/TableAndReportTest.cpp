@@ -18,7 +18,7 @@
 
 #include "FakePanelControls.h"
 #include "NullMainViewHost.h"
-#include "analysis/AnalysisEngine.h"
+#include "analysis/InstalledAnalysis.h"
 #include "analysis/AnalysisWorkerTurn.h"
 #include "analysis/ArchScene.h"
 #include "analysis/PreopSurface.h"
@@ -82,11 +82,7 @@ std::string Joined(const std::vector<std::string>& rows) {
 } // namespace
 
 TEST(TableAndReport, ShowOnePassWhileStep1sPlaneIsAdjusted) {
-  struct Installed {
-    AnalysisEngine engine;
-    AnalysisHooks* previous = SetAnalysisHooks(&engine);
-    ~Installed() { SetAnalysisHooks(previous); }
-  } hooks;
+  InstalledAnalysis hooks;
   TinyCaseDocument c;
   ASSERT_TRUE(c.loaded);
   CRZBasicFrameworkDoc& d = *c.doc;
