@@ -14,7 +14,11 @@ bool PointerCatchUp::MakeUpMotion(const Tick& tick) {
   // A drag is the user's exact path, and its release brings the last
   // position.
   if (tick.buttonHeld) return false;
-  if (tick.pointer == m_known || !tick.inWindow) return false;
+  if (tick.pointer == m_known) return false;
+  // A pointer over something else has not moved over the view: where it
+  // rests counts as told, so that nothing is made up when a window over the
+  // view goes away from under it.
+  const bool overView = tick.overView && tick.overView();
   m_known = tick.pointer;
-  return true;
+  return overView;
 }

@@ -4,12 +4,16 @@
 // this decides whether that position is a move the view has not been told
 // of and must act on as on a motion event.
 //
-// Only moves the user makes in the frame count: while another window is
-// active or a menu is open (the frame stays active under a menu), the
-// pointer may cross the view's part of the screen without being over the
+// Only moves the user makes over the view in the frame count: while another
+// window is active or a menu is open (the frame stays active under a menu),
+// the pointer may cross the view's part of the screen without being over the
 // view at all, and a motion made up for it would move the cursor sphere
-// behind that window. Nor does a pointer that came to rest over the view
-// while the user was elsewhere count once the user is back: it did not move
+// behind that window. Whether a window lies over the view is asked of the
+// window system, not read from the frame's activation: the pointer moving onto
+// another program's window deactivates the frame only some time later, and
+// a motion made up meanwhile took the keyboard focus. Nor does a pointer
+// that came to rest over the view while the user was elsewhere count once
+// the user is back (or once the window over it has gone): it did not move
 // in the frame, and a made-up motion would take the keyboard focus from the
 // panel field the user left it in.
 //
@@ -18,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 class PointerCatchUp {
 public:
@@ -35,7 +40,10 @@ public:
     uint64_t departures = 0;
     bool buttonHeld = false; // any mouse button is down
     Point pointer;           // where the toolkit says the pointer is
-    bool inWindow = false;   // that point lies in the view's client area
+    // Whether the pointer is over the view's own window: inside it, with no
+    // other window lying over it there. Asked only when the answer matters
+    // (it costs round trips to the X server).
+    std::function<bool()> overView;
   };
 
   // A mouse event told the view of the pointer at p.

@@ -29,6 +29,7 @@
 #include "app/GLCanvasWindow.h"
 #include "app/IdleTicker.h"
 #include "app/PointerCatchUp.h"
+#include "app/PointerWindow.h"
 #include "app/TimedPane.h"
 #include "plan/CRZBasicFrameworkDoc.h"
 
@@ -152,14 +153,14 @@ private:
   // a quick run of small moves, and on a busy machine every move after a
   // short rest, so the sphere stayed behind the resting pointer for as long
   // as nothing else happened. Each tick therefore asks the toolkit where the
-  // pointer is, and a pointer that moved inside the window without a motion
-  // event, while the user works in the frame, is moved there as by one
-  // (which, like a real motion, also gives the view the keyboard focus):
-  // PointerCatchUp decides. The ticks run anyway while the frame is active,
-  // so this adds no wake-up: at rest it costs one pointer query a tick and
-  // draws nothing. Under a menu, and while another window is active (the
-  // ticks then run only for an automatic search), they only note where the
-  // pointer is.
+  // pointer is, and a pointer that moved over the window (no other window
+  // lying over it there) without a motion event, while the user works in
+  // the frame, is moved there as by one (which, like a real motion, also
+  // gives the view the keyboard focus): PointerCatchUp decides. The ticks
+  // run anyway while the frame is active, so this adds no wake-up: at rest
+  // it costs one pointer query a tick and draws nothing. Under a menu, and
+  // while another window is active (the ticks then run only for an
+  // automatic search), they only note where the pointer is.
   void CatchUpWithPointer() {
     const wxMouseState state = wxGetMouseState();
     const wxPoint at = ScreenToClient(state.GetPosition());
@@ -168,7 +169,7 @@ private:
     tick.departures = m_frame.Departures();
     tick.buttonHeld = state.ButtonIsDown(wxMOUSE_BTN_ANY);
     tick.pointer = {at.x, at.y};
-    tick.inWindow = wxRect(GetClientSize()).Contains(at);
+    tick.overView = [this, at] { return wxRect(GetClientSize()).Contains(at) && IsPointerOver(*this); };
     if (!m_catchUp.MakeUpMotion(tick)) return;
     wxMouseEvent motion(wxEVT_MOTION);
     motion.SetState(state);

@@ -4,7 +4,7 @@
 TRELVAN_PACKAGES=(
   build-essential cmake ninja-build pkg-config git clang-format
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libgl1-mesa-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
+  libgl1-mesa-dev libglu1-mesa-dev libegl-dev libx11-dev libegl-mesa0 libgl1-mesa-dri
   libwxgtk3.2-dev
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-ipafont-gothic
   xvfb xauth xdotool x11-apps imagemagick xclip openbox icewm wmctrl

@@ -1,7 +1,9 @@
-// A view makes up a pointer motion only for a move the user made in the
-// frame that no motion event told of: never while another window is active
-// or a menu is open, and not for a pointer that came to rest over the view
-// while the user was elsewhere, whether or not ticks came meanwhile.
+// A view makes up a pointer motion only for a move the user made over the
+// view in the frame that no motion event told of: never while another window
+// is active or a menu is open, nor over a window lying over the view, and
+// not for a pointer that came to rest over the view while the user was
+// elsewhere (or while a window lay over it), whether or not ticks came
+// meanwhile.
 #include "app/PointerCatchUp.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +15,7 @@ namespace {
 
 using Point = PointerCatchUp::Point;
 
-// One step of a scenario: a motion event seen, or a tick (the pointer inside
+// One step of a scenario: a motion event seen, or a tick (the pointer over
 // the view and no button held unless said) and whether it makes up a
 // motion.
 struct Step {
@@ -23,7 +25,7 @@ struct Step {
   uint64_t departures = 0;
   bool expectMotion = false;
   bool buttonHeld = false;
-  bool inWindow = true;
+  bool overView = true;
 };
 
 struct Scenario {
@@ -37,6 +39,8 @@ Step InFrame(Point p, bool motion, uint64_t departures = 0) { return {false, p, 
 // A tick while another window is active or a menu is open.
 Step Away(Point p, uint64_t departures) { return {false, p, false, departures}; }
 Step Held(Point p) { return {false, p, true, 0, false, true}; }
+// A tick with the pointer outside the view, or over another window lying
+// over it while the frame is still active.
 Step Outside(Point p) { return {false, p, true, 0, false, false, false}; }
 
 } // namespace
@@ -55,6 +59,9 @@ TEST(PointerCatchUp, MakesUpOnlyMovesTheUserMadeInTheFrame) {
       {"back in the frame with no tick while away (the ticks stopped, or a menu came and went between two)",
        {InFrame({10, 10}, false), InFrame({80, 70}, false, 1), InFrame({90, 70}, true, 1),
         InFrame({50, 50}, false, 3)}},
+      {"the pointer onto a window over the view before the frame is deactivated, then that window gone: nothing",
+       {InFrame({10, 10}, false), Outside({60, 60}), Outside({60, 60}), InFrame({60, 60}, false),
+        InFrame({61, 60}, true)}},
   };
   for (const Scenario& s : scenarios) {
     SCOPED_TRACE(s.what);
@@ -66,7 +73,8 @@ TEST(PointerCatchUp, MakesUpOnlyMovesTheUserMadeInTheFrame) {
         c.Seen(step.pointer);
         continue;
       }
-      EXPECT_EQ(c.MakeUpMotion({step.inFrame, step.departures, step.buttonHeld, step.pointer, step.inWindow}),
+      const bool over = step.overView;
+      EXPECT_EQ(c.MakeUpMotion({step.inFrame, step.departures, step.buttonHeld, step.pointer, [over] { return over; }}),
                 step.expectMotion)
           << "step " << n;
     }
