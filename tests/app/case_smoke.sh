@@ -19,7 +19,7 @@
 #
 #   case_smoke.sh <trelvan program> <trelvan_casegen program> <data folder>
 #
-# Needs xvfb-run, xdotool, xwd, ImageMagick (import, convert, compare) and sha256sum;
+# Needs Xvfb, xdotool, xwd, ImageMagick (import, convert, compare) and sha256sum;
 # fails when any is missing.
 set -euo pipefail
 # shellcheck source=tests/app/smoke_lib.sh
@@ -29,7 +29,7 @@ program=${1:?usage: case_smoke.sh <trelvan> <trelvan_casegen> <data folder>}
 casegen=${2:?usage: case_smoke.sh <trelvan> <trelvan_casegen> <data folder>}
 data=${3:?usage: case_smoke.sh <trelvan> <trelvan_casegen> <data folder>}
 
-need_tools "xvfb xdotool x11-apps imagemagick coreutils" xvfb-run xdotool xwd import convert compare sha256sum
+need_tools "xvfb xdotool x11-apps imagemagick coreutils" Xvfb xdotool xwd import convert compare sha256sum
 [ -x "$program" ] || fail "no program at $program"
 [ -x "$casegen" ] || fail "no case generator at $casegen"
 

@@ -13,7 +13,7 @@
 #
 #   focus_smoke.sh <trelvan program> <trelvan_casegen program> <data folder>
 #
-# Needs xvfb-run, xdotool, xlogo (x11-apps) and xclip; fails when any is
+# Needs Xvfb, xdotool, xlogo (x11-apps) and xclip; fails when any is
 # missing.
 set -euo pipefail
 # shellcheck source=tests/app/smoke_lib.sh
@@ -24,7 +24,7 @@ program=${1:?$usage}
 casegen=${2:?$usage}
 data=${3:?$usage}
 
-need_tools "xvfb xdotool x11-apps xclip" xvfb-run xdotool xlogo xclip
+need_tools "xvfb xdotool x11-apps xclip" Xvfb xdotool xlogo xclip
 [ -x "$program" ] || fail "no program at $program"
 [ -x "$casegen" ] || fail "no case generator at $casegen"
 

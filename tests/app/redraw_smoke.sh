@@ -11,7 +11,7 @@
 #
 #   redraw_smoke.sh <trelvan program> <trelvan_casegen program> <data folder>
 #
-# Needs xvfb-run, xdotool, xlogo (x11-apps) and ImageMagick (import, convert,
+# Needs Xvfb, xdotool, xlogo (x11-apps) and ImageMagick (import, convert,
 # compare); fails when any is missing.
 set -euo pipefail
 # shellcheck source=tests/app/smoke_lib.sh
@@ -21,7 +21,7 @@ program=${1:?usage: redraw_smoke.sh <trelvan> <trelvan_casegen> <data folder>}
 casegen=${2:?usage: redraw_smoke.sh <trelvan> <trelvan_casegen> <data folder>}
 data=${3:?usage: redraw_smoke.sh <trelvan> <trelvan_casegen> <data folder>}
 
-need_tools "xvfb xdotool x11-apps imagemagick" xvfb-run xdotool xlogo import convert compare
+need_tools "xvfb xdotool x11-apps imagemagick" Xvfb xdotool xlogo import convert compare
 [ -x "$program" ] || fail "no program at $program"
 [ -x "$casegen" ] || fail "no case generator at $casegen"
 

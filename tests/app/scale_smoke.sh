@@ -6,7 +6,7 @@
 #
 #   scale_smoke.sh <trelvan program> <trelvan_casegen program> <data folder>
 #
-# Needs xvfb-run, xdotool and ImageMagick (import, convert); fails when any
+# Needs Xvfb, xdotool and ImageMagick (import, convert); fails when any
 # is missing.
 set -euo pipefail
 # shellcheck source=tests/app/smoke_lib.sh
@@ -16,7 +16,7 @@ program=${1:?usage: scale_smoke.sh <trelvan> <trelvan_casegen> <data folder>}
 casegen=${2:?usage: scale_smoke.sh <trelvan> <trelvan_casegen> <data folder>}
 data=${3:?usage: scale_smoke.sh <trelvan> <trelvan_casegen> <data folder>}
 
-need_tools "xvfb xdotool imagemagick" xvfb-run xdotool import convert
+need_tools "xvfb xdotool imagemagick" Xvfb xdotool import convert
 [ -x "$program" ] || fail "no program at $program"
 [ -x "$casegen" ] || fail "no case generator at $casegen"
 

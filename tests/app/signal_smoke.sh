@@ -25,7 +25,7 @@
 #   signal_smoke.sh <trelvan program> <trelvan_casegen program> <data folder>
 #                   <signal_at_start library>
 #
-# Needs xvfb-run, xdotool and ImageMagick (import, convert, compare), and env
+# Needs Xvfb, xdotool and ImageMagick (import, convert, compare), and env
 # with --default-signal (coreutils 9); fails when any is missing.
 set -euo pipefail
 # shellcheck source=tests/app/smoke_lib.sh
@@ -37,7 +37,7 @@ casegen=${2:?$usage}
 data=${3:?$usage}
 at_start=${4:?$usage}
 
-need_tools "xvfb xdotool imagemagick" xvfb-run xdotool import convert compare
+need_tools "xvfb xdotool imagemagick" Xvfb xdotool import convert compare
 env --default-signal=XFSZ true 2>/dev/null || fail "env has no --default-signal (coreutils 9 or later)"
 [ -x "$program" ] || fail "no program at $program"
 [ -x "$casegen" ] || fail "no case generator at $casegen"

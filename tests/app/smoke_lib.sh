@@ -2,7 +2,7 @@
 # Shared steps of the smoke tests that drive the real program under a virtual
 # X server. Sourced (not run) by the window tests (*_smoke.sh); each script
 # runs twice: once outside, where it makes a work folder and starts itself again
-# under xvfb-run, and once inside, where it drives the program with xdotool.
+# under a virtual X server, and once inside, where it drives the program with xdotool.
 #
 # Inside, the caller's state is the globals `work` (the work folder), `log`
 # (the program's output) and `pid` (the program, empty when none runs); the
@@ -66,7 +66,7 @@ need_tools() {
 smoke_outside() {
   [ -z "${TRELVAN_SMOKE_INSIDE:-}" ] || return 1
   work=$(mktemp -d "${TMPDIR:-/tmp}/$1-XXXXXX")
-  trap 'rm -rf "$work"' EXIT
+  trap 'smoke_end_xvfb; rm -rf "$work"' EXIT
   mkdir -p "$work/home/Documents"
 }
 
@@ -74,11 +74,37 @@ smoke_outside() {
 # virtual X server (of SMOKE_SCREEN pixels, 1280x1024 unless set) and exits
 # with its code. With SMOKE_WM=openbox or SMOKE_WM=icewm the inner run has
 # that window manager (see smoke_inside).
+#
+# The server chooses a free display itself and names it (-displayfd).
+# "xvfb-run -a" chooses one from the lock files it sees, and with window
+# tests starting together from several checkouts a program was refused by
+# another run's server ("Authorization required"). The server has no
+# cookie: it listens only on its local socket.
 smoke_rerun_in_xvfb() {
-  local rc=0
-  TRELVAN_SMOKE_INSIDE=1 TRELVAN_SMOKE_WORK="$work" \
-    xvfb-run -a -s "-screen 0 ${SMOKE_SCREEN:-1280x1024}x24 -nolisten tcp" bash "$@" || rc=$?
+  local rc=0 display
+  : >"$work/display" # empty before a script's second server starts
+  Xvfb -displayfd 3 -screen 0 "${SMOKE_SCREEN:-1280x1024}x24" -nolisten tcp \
+    3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  smoke_xvfb=$!
+  if ! wait_for 30 test -s "$work/display"; then
+    smoke_end_xvfb
+    cat "$work/xvfb.log" >&2
+    fail "the virtual X server did not start"
+  fi
+  display=$(head -n 1 "$work/display")
+  env -u XAUTHORITY DISPLAY=":$display" TRELVAN_SMOKE_INSIDE=1 TRELVAN_SMOKE_WORK="$work" bash "$@" || rc=$?
+  smoke_end_xvfb
   exit "$rc"
+}
+
+# smoke_end_xvfb: ends the virtual X server smoke_rerun_in_xvfb started, if
+# one runs.
+smoke_end_xvfb() {
+  if [ -n "${smoke_xvfb:-}" ]; then
+    kill "$smoke_xvfb" 2>/dev/null || true
+    wait "$smoke_xvfb" 2>/dev/null || true
+    smoke_xvfb=""
+  fi
 }
 
 # smoke_rerun_with_tiny_tree <script> <program> <casegen> <data folder>: writes

@@ -12,7 +12,7 @@
 #
 #   sphere_smoke.sh <trelvan program> <trelvan_casegen program> <data folder>
 #
-# Needs xvfb-run, xdotool, openbox, wmctrl and ImageMagick (import, convert);
+# Needs Xvfb, xdotool, openbox, wmctrl and ImageMagick (import, convert);
 # fails when any is missing.
 set -euo pipefail
 # shellcheck source=tests/app/smoke_lib.sh
@@ -23,7 +23,7 @@ program=${1:?$usage}
 casegen=${2:?$usage}
 data=${3:?$usage}
 
-need_tools "xvfb xdotool openbox wmctrl imagemagick" xvfb-run xdotool openbox wmctrl import convert
+need_tools "xvfb xdotool openbox wmctrl imagemagick" Xvfb xdotool openbox wmctrl import convert
 [ -x "$program" ] || fail "no program at $program"
 [ -x "$casegen" ] || fail "no case generator at $casegen"
 

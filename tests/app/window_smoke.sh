@@ -22,7 +22,7 @@
 #
 #   window_smoke.sh <path of the trelvan program>
 #
-# Needs xvfb-run, xdotool and ImageMagick (import, compare); fails when any
+# Needs Xvfb, xdotool and ImageMagick (import, compare); fails when any
 # is missing.
 set -euo pipefail
 # shellcheck source=tests/app/smoke_lib.sh
@@ -30,7 +30,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/smoke_lib.sh"
 
 program=${1:?usage: window_smoke.sh <trelvan program>}
 
-need_tools "xvfb xdotool imagemagick" xvfb-run xdotool import compare
+need_tools "xvfb xdotool imagemagick" Xvfb xdotool import compare
 [ -x "$program" ] || fail "no program at $program"
 
 if smoke_outside trelvan-smoke; then

@@ -23,7 +23,7 @@
 #
 #   wm_smoke.sh <trelvan program> <trelvan_casegen program> <data folder>
 #
-# Needs xvfb-run, xdotool, openbox, icewm, wmctrl and ImageMagick (import,
+# Needs Xvfb, xdotool, openbox, icewm, wmctrl and ImageMagick (import,
 # convert); fails when any is missing.
 set -euo pipefail
 # shellcheck source=tests/app/smoke_lib.sh
@@ -34,7 +34,7 @@ program=${1:?$usage}
 casegen=${2:?$usage}
 data=${3:?$usage}
 
-need_tools "xvfb xdotool openbox icewm wmctrl imagemagick" xvfb-run xdotool openbox icewm wmctrl import convert
+need_tools "xvfb xdotool openbox icewm wmctrl imagemagick" Xvfb xdotool openbox icewm wmctrl import convert
 [ -x "$program" ] || fail "no program at $program"
 [ -x "$casegen" ] || fail "no case generator at $casegen"
 

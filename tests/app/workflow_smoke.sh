@@ -22,7 +22,7 @@
 #
 #   workflow_smoke.sh <trelvan program> <trelvan_casegen program> <data folder>
 #
-# Needs xvfb-run, xdotool, ImageMagick (import, convert, compare), xclip and
+# Needs Xvfb, xdotool, ImageMagick (import, convert, compare), xclip and
 # admesh; fails when any is missing.
 set -euo pipefail
 # shellcheck source=tests/app/smoke_lib.sh
@@ -32,7 +32,7 @@ program=${1:?usage: workflow_smoke.sh <trelvan> <trelvan_casegen> <data folder>}
 casegen=${2:?usage: workflow_smoke.sh <trelvan> <trelvan_casegen> <data folder>}
 data=${3:?usage: workflow_smoke.sh <trelvan> <trelvan_casegen> <data folder>}
 
-need_tools "xvfb xdotool imagemagick xclip admesh" xvfb-run xdotool import convert compare xclip admesh
+need_tools "xvfb xdotool imagemagick xclip admesh" Xvfb xdotool import convert compare xclip admesh
 [ -x "$program" ] || fail "no program at $program"
 [ -x "$casegen" ] || fail "no case generator at $casegen"
 
