@@ -1,20 +1,27 @@
 #!/usr/bin/env bash
-# The keyboard focus stays in a panel field when the user comes back to the
-# frame with the pointer resting over the main view, on the generated tiny
-# case under a virtual X server without a window manager (the focus follows
-# the pointer): a digit typed into the Stretch field, the pointer onto
-# another window lying over the main view (the frame inactive), that window
-# gone (the frame active again, the pointer over the view without having
-# moved in the frame), and the next digit lands in the field, not in the
-# view; then the File menu opened from the keyboard, the pointer moved over
-# the main view beside it (the frame stays active under a menu) and the
-# menu closed, and the next digit lands in the field too. The program ends
-# through File > Exit with no toolkit assertion, GTK critical or warning.
+# The keyboard focus stays in a panel field while the pointer comes to rest
+# over another window lying over the main view and when that window goes,
+# on the generated tiny case, under openbox and on the bare server. A digit
+# is typed into the Stretch field before each step, and the next digit must
+# land in the field, not in the view:
+#  - under openbox, a window kept above the frame over the main view, the
+#    frame active, and the pointer jumping onto that window and resting
+#    there; then that window gone;
+#  - on the bare server (the focus follows the pointer), another window
+#    appearing over the main view and the pointer onto it (the frame
+#    inactive once the server moves the focus), then that window gone (the
+#    frame active again, the pointer over the view without having moved in
+#    the frame);
+#  - in both, the File menu opened from the keyboard, the pointer moved over
+#    the main view beside it (the frame stays active under a menu) and the
+#    menu closed.
+# The program ends through File > Exit with no toolkit assertion, GTK
+# critical or warning.
 #
 #   focus_smoke.sh <trelvan program> <trelvan_casegen program> <data folder>
 #
-# Needs Xvfb, xdotool, xlogo (x11-apps) and xclip; fails when any is
-# missing.
+# Needs Xvfb, xdotool, xlogo (x11-apps), xclip, openbox and wmctrl; fails
+# when any is missing.
 set -euo pipefail
 # shellcheck source=tests/app/smoke_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/smoke_lib.sh"
@@ -24,12 +31,15 @@ program=${1:?$usage}
 casegen=${2:?$usage}
 data=${3:?$usage}
 
-need_tools "xvfb xdotool x11-apps xclip" Xvfb xdotool xlogo xclip
+need_tools "xvfb xdotool x11-apps xclip openbox wmctrl" Xvfb xdotool xlogo xclip openbox wmctrl
 [ -x "$program" ] || fail "no program at $program"
 [ -x "$casegen" ] || fail "no case generator at $casegen"
 
 if smoke_outside trelvan-focus; then
-  smoke_rerun_with_tiny_tree "$0" "$program" "$casegen" "$data"
+  "$casegen" --tiny --tree "$work/tree" --data "$data" >/dev/null || fail "the case generator failed"
+  cp "$program" "$work/tree/bin/trelvan"
+  (SMOKE_WM=openbox SMOKE_PHASE=wm smoke_rerun_in_xvfb "$0" "$program" "$casegen" "$data") || exit $?
+  SMOKE_PHASE=bare smoke_rerun_in_xvfb "$0" "$program" "$casegen" "$data"
 fi
 
 # --- inside the virtual X server ---
@@ -81,25 +91,47 @@ sleep 0.3
 typed=$(field_text)
 [ "${typed: -1}" = 1 ] || die "a digit typed into the Stretch field did not show there (it holds \"$typed\")"
 
-# The pointer onto another window over the main view, which then goes away:
-# the pointer rests over the view, where it never moved while the frame was
-# active.
-xlogo -geometry "$((vw / 2))x$((vh / 2))+$((vx + vw / 4))+$((vy + vh / 4))" &
+# type_and_check <digit> <what happened before>: types the digit and fails
+# unless the field now holds what it held with the digit after it.
+type_and_check() {
+  local now
+  xdotool type --delay 50 "$1"
+  sleep 0.3
+  now=$(field_text)
+  [ "$now" = "${typed}$1" ] ||
+    die "$2, a digit typed did not reach the Stretch field (it holds \"$now\", not \"${typed}$1\"): the field lost the keyboard focus"
+  typed=$now
+}
+
+# Another window over the main view, half its size.
+cover_geometry="$((vw / 2))x$((vh / 2))+$((vx + vw / 4))+$((vy + vh / 4))"
+xlogo -geometry "$cover_geometry" &
 cover=$!
 wait_for 10 xdotool search --onlyvisible --class "^xlogo$" >/dev/null 2>&1 || die "the covering window did not appear"
-xdotool mousemove "$((vx + vw / 2))" "$((vy + vh / 2))"
-sleep 1
+if [ "$SMOKE_PHASE" = wm ]; then
+  # Kept above the frame, which the user makes active again in the field:
+  # the frame stays active while the pointer jumps onto the window and
+  # rests there.
+  wmctrl -r xlogo -b add,above
+  sleep 0.5
+  click_control 1051
+  sleep 0.5
+  xdotool key --clearmodifiers End
+  xdotool mousemove "$((vx + vw / 2))" "$((vy + vh / 2))"
+  sleep 1.5
+  type_and_check 2 "with the pointer resting over another window kept above the main view"
+else
+  # The pointer rests over the view, where it never moved while the frame
+  # was active.
+  xdotool mousemove "$((vx + vw / 2))" "$((vy + vh / 2))"
+  sleep 1
+fi
 kill "$cover"
 wait "$cover" 2>/dev/null || true
 cover=""
 # Some ticks of the active frame.
 sleep 1.5
-
-xdotool type --delay 50 2
-sleep 0.3
-now=$(field_text)
-[ "$now" = "${typed}2" ] ||
-  die "back in the frame with the pointer resting over the main view, a digit typed did not reach the Stretch field (it holds \"$now\", not \"${typed}2\"): the field lost the keyboard focus"
+type_and_check 3 "once the window over the main view had gone from under the resting pointer"
 
 # The File menu opened from the keyboard (the frame stays active under a
 # menu), and the pointer moves over the main view beside it, where the menu
@@ -117,12 +149,7 @@ done
 sleep 1
 xdotool key --clearmodifiers Escape
 sleep 1.5
-typed=$now
-xdotool type --delay 50 3
-sleep 0.3
-now=$(field_text)
-[ "$now" = "${typed}3" ] ||
-  die "after the pointer moved over the main view while the File menu was open, a digit typed did not reach the Stretch field (it holds \"$now\", not \"${typed}3\"): the field lost the keyboard focus"
+type_and_check 4 "after the pointer moved over the main view while the File menu was open"
 
 exit_through_menu "$frame"
-echo "PASS: back in the frame with the pointer resting over the main view, and after it moved there while the File menu was open, the Stretch field kept the keyboard focus"
+echo "PASS ($SMOKE_PHASE): with the pointer resting over another window over the main view, after that window went, and after the pointer moved over the main view while the File menu was open, the Stretch field kept the keyboard focus"
