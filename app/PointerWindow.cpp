@@ -7,9 +7,12 @@
 #include <X11/Xlib.h>
 
 bool IsPointerOver(const wxGLCanvas& view) {
-  Display* const display = wxGetX11Display();
+  // A backend the user chose may be another than X11.
+  const wxDisplayInfo info = wxGetDisplayInfo();
+  if (info.type != wxDisplayX11 || !info.dpy) return false;
+  Display* const display = static_cast<Display*>(info.dpy);
   const Window own = view.GetXWindow();
-  if (!display || own == 0) return false; // not realised: nothing of it is on the screen
+  if (own == 0) return false; // not realised: nothing of it is on the screen
   // Down the stack of windows under the pointer, from the root: the view is
   // on that path only when no window lies over it at the pointer.
   Window at = DefaultRootWindow(display);
