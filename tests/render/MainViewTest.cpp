@@ -87,6 +87,19 @@ protected:
     gluProject(p.x, p.y, p.z, d.m_modelviewMatrix, d.m_projectionMatrix, d.m_viewport, &x, &y, &z);
   }
 
+  // The frame read back without the shape-error table and with it, the
+  // table's rectangle measured anew; the table stays on.
+  static std::pair<std::vector<uint8_t>, std::vector<uint8_t>> RenderWithoutAndWithTable() {
+    CRZBasicFrameworkDoc& d = *s_doc;
+    d.m_bShapeErrorEnabled = false;
+    s_view->RenderScene();
+    std::vector<uint8_t> plain = s_main->ReadRGBA();
+    d.m_bShapeErrorEnabled = true;
+    d.m_textRenderer->m_textRect = TextRect{};
+    s_view->RenderScene();
+    return {std::move(plain), s_main->ReadRGBA()};
+  }
+
   static inline std::unique_ptr<TinyCaseViews> s_case;
   static inline OffscreenContext *s_main = nullptr, *s_fibula = nullptr;
   static inline OffscreenViewWindow *s_mainWindow = nullptr, *s_fibulaWindow = nullptr;
@@ -448,13 +461,7 @@ TEST_F(MainView, ShapeErrorTableInkStaysInsideItsRectangle) {
   while (glGetError() != GL_NO_ERROR) {
   }
 
-  d.m_bShapeErrorEnabled = false;
-  s_view->RenderScene();
-  const std::vector<uint8_t> plain = s_main->ReadRGBA();
-  d.m_bShapeErrorEnabled = true;
-  text.m_textRect = TextRect{};
-  s_view->RenderScene();
-  const std::vector<uint8_t> table = s_main->ReadRGBA();
+  const auto [plain, table] = RenderWithoutAndWithTable();
   d.m_bShapeErrorEnabled = false;
   d.m_segmentScans[0].m_meanError = 0.0f;
   d.m_analyzer.m_scan.m_cutArea = 0.0f;
@@ -502,13 +509,7 @@ TEST_F(MainView, TextsShowTheColoursTheyAreGivenOverTheirGreyShadow) {
   MeasureTool& tool = d.m_measureTool;
   tool.Clear();
 
-  d.m_bShapeErrorEnabled = false;
-  s_view->RenderScene();
-  const std::vector<uint8_t> plain = s_main->ReadRGBA();
-  d.m_bShapeErrorEnabled = true;
-  text.m_textRect = TextRect{};
-  s_view->RenderScene();
-  const std::vector<uint8_t> table = s_main->ReadRGBA();
+  const auto [plain, table] = RenderWithoutAndWithTable();
   const int tableTop = text.m_textRect.top;
   const bool lit = glIsEnabled(GL_LIGHTING) == GL_TRUE;
   d.m_bShapeErrorEnabled = false;
